@@ -1,0 +1,108 @@
+// Makes a small demo game: a game folder whose data folder holds two LOD
+// archives, one of each variant, and beside it a patch that translates some of
+// their texts and a readme. Everything lodpatch and the installer need to run.
+
+#include "LodWriter.h"
+#include "PatchWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct Text {
+    const char* name;
+    const char* english;
+    const char* czech;
+};
+
+// Spelt as the game's files are: the data folder and archive names in the
+// patch need not match the letter case on disk.
+const Text kEvents[] = {
+    {"global.txt", "Welcome to Emerald Island!", "Vítejte na Smaragdovém ostrově!"},
+    {"quests.txt", "Find the missing crew.", "Najděte ztracenou posádku."},
+    {"npcnews.txt", "The harvest was good this year.", "Letošní úroda byla dobrá."},
+    {"scroll.txt", "Read me twice.", ""},
+};
+const Text kIcons[] = {
+    {"autonote.txt", "Fountains restore your health.", "Fontány obnovují zdraví."},
+    {"stats.txt", "Might, Intellect, Personality", "Síla, Inteligence, Osobnost"},
+    {"class.txt", "Knight, Paladin, Archer", "Rytíř, Paladin, Lučištník"},
+    {"mapstats.txt", "Harmondale", ""},
+};
+
+template <std::size_t N>
+std::string BuildArchive(LodVariant variant, const Text (&texts)[N])
+{
+    CLodWriter lod(variant);
+    std::uint32_t serial = 1;
+    for (const Text& text : texts) {
+        CLodWriter::Entry entry;
+        entry.name = text.name;
+        entry.payload = text.english;
+        entry.header[0] = static_cast<std::uint8_t>(entry.payload.size());
+        entry.header[4] = static_cast<std::uint8_t>(entry.payload.size());
+        entry.word3 = serial++;
+        lod.Add(entry);
+    }
+    return lod.Build();
+}
+
+template <std::size_t N>
+void AddSection(CPatchWriter& patch, const char* archiveName, const Text (&texts)[N])
+{
+    patch.AddSection(archiveName);
+    for (const Text& text : texts) {
+        if (*text.czech == '\0')
+            continue; // stays as it is
+        CPatchWriter::Entry entry;
+        entry.name = text.name;
+        entry.kind = 1;
+        entry.payload = text.czech;
+        entry.headerWord1 = static_cast<std::uint32_t>(entry.payload.size());
+        entry.headerWord6 = static_cast<std::uint32_t>(entry.payload.size());
+        patch.Add(entry);
+    }
+}
+
+constexpr char kReadme[] =
+    "<html><head><meta charset=\"windows-1250\"><title>Čeština pro Might and Magic VII</title></head>\n"
+    "<body><h1>Čeština pro Might and Magic VII</h1>\n"
+    "<p>Tento překlad nahradí texty hry jejich českou podobou.</p></body></html>\n";
+
+bool MakeFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("Usage: make-demo DIR\n", stderr);
+        return 2;
+    }
+    const std::string root = std::string(argv[1]) + "/";
+    const std::string data = root + "game/Data/";
+    if (!MakeFolder(root) || !MakeFolder(root + "game") || !MakeFolder(data)) {
+        std::fprintf(stderr, "make-demo: cannot create %s\n", data.c_str());
+        return 1;
+    }
+
+    CPatchWriter patch;
+    AddSection(patch, "EVENTS.LOD", kEvents);
+    AddSection(patch, "icons.lod", kIcons);
+    const bool written = WriteWholeFile(data + "events.lod", BuildArchive(LodVariant::MMVI, kEvents)) &&
+                         WriteWholeFile(data + "icons.lod", BuildArchive(LodVariant::MMVIII, kIcons)) &&
+                         WriteWholeFile(root + "RO7ZO.PTC", patch.Build()) &&
+                         WriteWholeFile(root + "readme.htm", kReadme);
+    if (!written) {
+        std::fprintf(stderr, "make-demo: cannot write the demo into %s\n", root.c_str());
+        return 1;
+    }
+    std::printf("demo game in %sgame, patch %sRO7ZO.PTC\n", root.c_str(), root.c_str());
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "TerminalSink.h"
+
+#include "Cp1250.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+} // namespace
+
+CTerminalSink::CTerminalSink(std::FILE* out, std::FILE* err, bool showBar) : m_out(out), m_err(err), m_showBar(showBar)
+{
+}
+
+void CTerminalSink::SetStepState(int, StepState state)
+{
+    if (state == StepState::Done || state == StepState::Failed)
+        EndBar();
+}
+
+void CTerminalSink::SetStatusText(const std::string& text)
+{
+    EndBar();
+    if (!text.empty()) {
+        std::fprintf(m_out, "%s\n", Cp1250ToUtf8(text).c_str());
+        std::fflush(m_out);
+    }
+}
+
+void CTerminalSink::SetProgressRange(int upper)
+{
+    m_range = upper;
+}
+
+// Redrawn only when the percentage moves: an archive may hold many thousand entries.
+void CTerminalSink::SetProgressPos(int pos)
+{
+    if (!m_showBar || m_range <= 0)
+        return;
+    const int percent = static_cast<int>(100LL * pos / m_range);
+    if (percent != m_shownPercent)
+        DrawBar(percent);
+}
+
+void CTerminalSink::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
+{
+    EndBar();
+    std::FILE* stream = icon == MessageIcon::Error ? m_err : m_out;
+    std::fprintf(stream, "%s: %s\n", Cp1250ToUtf8(caption).c_str(), Cp1250ToUtf8(text).c_str());
+    std::fflush(stream);
+}
+
+void CTerminalSink::DrawBar(int percent)
+{
+    const int filled = percent * kBarWidth / 100;
+    std::fprintf(m_err, "\r[%s%s] %3d %%", std::string(filled, '#').c_str(),
+                 std::string(kBarWidth - filled, '.').c_str(), percent);
+    std::fflush(m_err);
+    m_shownPercent = percent;
+}
+
+void CTerminalSink::EndBar()
+{
+    if (m_shownPercent < 0)
+        return;
+    DrawBar(100);
+    std::fputc('\n', m_err);
+    m_shownPercent = -1;
+}

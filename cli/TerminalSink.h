@@ -1,0 +1,31 @@
+#pragma once
+
+#include "IStatusSink.h"
+
+#include <cstdio>
+
+// Shows a run in a terminal: status texts as lines on stdout, messages on
+// stderr (errors) or stdout, and on a terminal a progress bar per archive.
+class CTerminalSink : public IStatusSink {
+public:
+    CTerminalSink(std::FILE* out, std::FILE* err, bool showBar);
+
+    void SetStepState(int row, StepState state) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int upper) override;
+    void SetProgressPos(int pos) override;
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    void PumpMessages() override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+private:
+    void DrawBar(int percent);
+    void EndBar();
+
+    std::FILE* m_out;
+    std::FILE* m_err;
+    bool m_showBar;
+    int m_range = 0;
+    int m_shownPercent = -1; // -1: no bar on the line
+};

@@ -1,0 +1,189 @@
+#include "ArchiveRewriter.h"
+
+#include "AsciiCase.h"
+#include "IStatusSink.h"
+#include "ISystem.h"
+#include "PatchFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+// Payloads are streamed through this much memory, whatever their size.
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+struct FoldedHash {
+    std::size_t operator()(std::string_view text) const
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (char c : text)
+            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsAsciiNoCase(a, b); }
+};
+
+} // namespace
+
+CArchiveRewriter::CArchiveRewriter(CFileStream& patch, const PatchSection& section, IStatusSink& sink)
+    : m_patch(patch), m_section(section), m_sink(sink)
+{
+}
+
+RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath,
+                                        ISystem& system)
+{
+    RewriteResult result = ReadArchive(archivePath);
+    if (result != RewriteResult::Applied)
+        return result;
+    MatchEntries();
+    result = PlanSizes();
+    if (result != RewriteResult::Applied)
+        return result;
+
+    CFileStream out;
+    if (!out.Open(tempPath, "wb"))
+        return RewriteResult::CannotCreateTemp;
+    result = WriteArchive(out);
+    // The new archive must be on the disk before it may take the old one's place.
+    if (result == RewriteResult::Applied && !(out.Commit() && out.Close()))
+        result = RewriteResult::WriteFailed;
+    out.Close();
+    m_archive.Close();
+    if (result == RewriteResult::Applied && !system.MoveOver(tempPath, archivePath))
+        result = RewriteResult::ReplaceFailed;
+    if (result != RewriteResult::Applied)
+        std::remove(tempPath.c_str());
+    return result;
+}
+
+RewriteResult CArchiveRewriter::ReadArchive(const std::string& archivePath)
+{
+    if (!m_archive.Open(archivePath, "rb"))
+        return RewriteResult::CannotOpenArchive;
+    const std::optional<LodVariant> variant = ReadLodVariant(m_archive);
+    if (!variant)
+        return RewriteResult::UnsupportedFormat;
+    m_variant = *variant;
+    if (!ReadLodHead(m_archive, m_head) || !ReadLodDirectory(m_archive, m_head, m_variant, m_entries))
+        return RewriteResult::ArchiveDamaged;
+    return RewriteResult::Applied;
+}
+
+// The first patch entry of a name wins; names compare ignoring ASCII case.
+void CArchiveRewriter::MatchEntries()
+{
+    std::unordered_map<std::string_view, std::int32_t, FoldedHash, FoldedEqual> firstByName;
+    firstByName.reserve(m_section.entries.size());
+    for (std::size_t i = 0; i < m_section.entries.size(); ++i)
+        firstByName.emplace(m_section.entries[i].name, static_cast<std::int32_t>(i));
+    for (LodEntry& entry : m_entries) {
+        const auto found = firstByName.find(entry.NameText(m_variant));
+        entry.patchIndex = found == firstByName.end() ? -1 : found->second;
+    }
+}
+
+// Offsets and contentSize are 32-bit: an archive whose new contents would not
+// fit them cannot be written.
+RewriteResult CArchiveRewriter::PlanSizes()
+{
+    const LodLayout layout = LayoutOf(m_variant);
+    std::uint64_t kept = std::uint64_t{m_head.entryCount} * layout.recordBytes;
+    std::uint64_t replaced = 0;
+    for (const LodEntry& entry : m_entries) {
+        if (entry.patchIndex < 0)
+            kept += entry.size;
+        else
+            replaced += std::uint64_t{m_section.entries[entry.patchIndex].dataLength} + layout.prefixBytes;
+    }
+    if (kept > UINT32_MAX)
+        return RewriteResult::ArchiveDamaged;
+    if (kept + replaced > UINT32_MAX)
+        return RewriteResult::PatchDamaged;
+    m_directorySize = m_head.entryCount * layout.recordBytes;
+    m_contentSize = static_cast<std::uint32_t>(kept + replaced);
+    return RewriteResult::Applied;
+}
+
+std::uint32_t CArchiveRewriter::WrittenSize(const LodEntry& entry) const
+{
+    if (entry.patchIndex < 0)
+        return entry.size;
+    return m_section.entries[entry.patchIndex].dataLength + LayoutOf(m_variant).prefixBytes;
+}
+
+RewriteResult CArchiveRewriter::WriteArchive(CFileStream& out)
+{
+    std::uint8_t headBytes[kLodHeadBytes];
+    if (!m_archive.Seek(0) || !m_archive.Read(headBytes, sizeof headBytes))
+        return RewriteResult::ArchiveDamaged;
+    LodHead head = m_head;
+    head.contentSize = m_contentSize;
+    if (!WriteLodHead(out, headBytes, head))
+        return RewriteResult::WriteFailed;
+
+    std::uint32_t offset = m_directorySize;
+    for (const LodEntry& entry : m_entries) {
+        if (!WriteLodRecord(out, entry, offset, WrittenSize(entry), m_variant))
+            return RewriteResult::WriteFailed;
+        offset += WrittenSize(entry);
+    }
+
+    m_sink.SetProgressRange(static_cast<int>(std::min<std::uint32_t>(m_head.entryCount, INT_MAX)));
+    for (std::size_t k = 0; k < m_entries.size(); ++k) {
+        m_sink.SetProgressPos(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
+        const RewriteResult result = WriteEntry(m_entries[k], out);
+        if (result != RewriteResult::Applied)
+            return result;
+    }
+    return RewriteResult::Applied;
+}
+
+RewriteResult CArchiveRewriter::WriteEntry(const LodEntry& entry, CFileStream& out)
+{
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    if (!ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header))
+        return RewriteResult::ArchiveDamaged;
+    if (!out.Write(nameCopy, LayoutOf(m_variant).nameBytes))
+        return RewriteResult::WriteFailed;
+
+    if (entry.patchIndex < 0) {
+        if (!out.Write(header, sizeof header))
+            return RewriteResult::WriteFailed;
+        return Copy(m_archive, entry.payloadSize, out, RewriteResult::ArchiveDamaged);
+    }
+
+    const PatchEntry& replacement = m_section.entries[entry.patchIndex];
+    StoreU32(header + 4, replacement.headerWord1);
+    StoreU32(header + 24, replacement.headerWord6);
+    if (replacement.kind == 1)
+        StoreU32(header + 0, replacement.headerWord6);
+    if (!out.Write(header, sizeof header))
+        return RewriteResult::WriteFailed;
+    if (!m_patch.Seek(replacement.dataOffset))
+        return RewriteResult::PatchDamaged;
+    return Copy(m_patch, replacement.dataLength, out, RewriteResult::PatchDamaged);
+}
+
+RewriteResult CArchiveRewriter::Copy(CFileStream& from, std::uint64_t count, CFileStream& to,
+                                     RewriteResult readFailure)
+{
+    if (m_buffer.empty())
+        m_buffer.resize(kCopyChunk);
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_buffer.size()));
+        if (!from.Read(m_buffer.data(), chunk))
+            return readFailure;
+        if (!to.Write(m_buffer.data(), chunk))
+            return RewriteResult::WriteFailed;
+        count -= chunk;
+    }
+    return RewriteResult::Applied;
+}

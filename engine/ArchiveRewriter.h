@@ -1,0 +1,55 @@
+#pragma once
+
+#include "FileStream.h"
+#include "LodFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ISystem;
+class IStatusSink;
+struct PatchSection;
+
+enum class RewriteResult {
+    Applied,
+    CannotOpenArchive,
+    UnsupportedFormat,
+    CannotCreateTemp,
+    ArchiveDamaged,
+    PatchDamaged,
+    WriteFailed,
+    ReplaceFailed,
+};
+
+// Rewrites one archive from one patch section: every entry the section names
+// gets its new payload and header words, every other entry is copied, and the
+// result, written aside and flushed to the disk, replaces the archive in one
+// step. On any failure the archive keeps its bytes and the temporary file is
+// gone. Reports only progress; the caller turns the result into a message.
+class CArchiveRewriter {
+public:
+    CArchiveRewriter(CFileStream& patch, const PatchSection& section, IStatusSink& sink);
+
+    RewriteResult Rewrite(const std::string& archivePath, const std::string& tempPath, ISystem& system);
+
+private:
+    RewriteResult ReadArchive(const std::string& archivePath);
+    void MatchEntries();
+    RewriteResult PlanSizes();
+    RewriteResult WriteArchive(CFileStream& out);
+    RewriteResult WriteEntry(const LodEntry& entry, CFileStream& out);
+    RewriteResult Copy(CFileStream& from, std::uint64_t count, CFileStream& to, RewriteResult readFailure);
+    std::uint32_t WrittenSize(const LodEntry& entry) const;
+
+    CFileStream& m_patch;
+    const PatchSection& m_section;
+    IStatusSink& m_sink;
+    CFileStream m_archive;
+    LodVariant m_variant = LodVariant::MMVI;
+    LodHead m_head;
+    std::vector<LodEntry> m_entries;
+    std::uint32_t m_directorySize = 0;
+    std::uint32_t m_contentSize = 0;
+    std::vector<std::uint8_t> m_buffer; // one copy buffer, reused for every entry
+};

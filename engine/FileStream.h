@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A C runtime buffered stream that owns its FILE, knows the file's size, and
+// checks every read and write. Values are little-endian, taken byte by byte.
+class CFileStream {
+public:
+    CFileStream() = default;
+    explicit CFileStream(std::FILE* file); // adopts an open stream
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+    ~CFileStream();
+
+    bool Open(const std::string& path, const char* mode);
+    bool IsOpen() const { return m_file != nullptr; }
+    // Flushes and closes; false when buffered data could not be written.
+    bool Close();
+
+    // The size the file had when it was opened.
+    std::uint64_t Size() const { return m_size; }
+    std::uint64_t Tell() const { return m_pos; }
+    bool Seek(std::uint64_t position);
+    // The bytes from the position to the end, as far as the size knows.
+    std::uint64_t Remaining() const { return m_pos < m_size ? m_size - m_pos : 0; }
+
+    bool Read(void* data, std::size_t count);
+    bool ReadU8(std::uint8_t& value);
+    bool ReadU16(std::uint16_t& value);
+    bool ReadU32(std::uint32_t& value);
+
+    bool Write(const void* data, std::size_t count);
+    bool WriteU32(std::uint32_t value);
+
+    // Pushes everything written so far through to the disk.
+    bool Commit();
+
+private:
+    void Adopt(std::FILE* file);
+
+    static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+    std::FILE* m_file = nullptr;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_pos = 0;
+};
+
+std::uint32_t LoadU32(const std::uint8_t* bytes);
+void StoreU32(std::uint8_t* bytes, std::uint32_t value);

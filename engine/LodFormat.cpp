@@ -1,0 +1,96 @@
+#include "LodFormat.h"
+
+#include "AsciiCase.h"
+#include "FileStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool ReadRecord(CFileStream& stream, LodVariant variant, LodEntry& entry)
+{
+    const LodLayout layout = LayoutOf(variant);
+    if (!stream.Read(entry.name.data(), layout.nameBytes) || !stream.ReadU32(entry.offset) ||
+        !stream.ReadU32(entry.size) || !stream.ReadU32(entry.word3))
+        return false;
+    if (variant == LodVariant::MMVI && !stream.ReadU32(entry.word4))
+        return false;
+    entry.payloadSize = entry.size - layout.prefixBytes;
+    entry.patchIndex = -1;
+    return true;
+}
+
+bool LiesInside(const LodEntry& entry, LodVariant variant, std::uint64_t fileSize)
+{
+    const std::uint64_t end = std::uint64_t{kLodDirectoryStart} + entry.offset + entry.size;
+    return entry.size >= LayoutOf(variant).prefixBytes && end <= fileSize;
+}
+
+} // namespace
+
+std::string_view LodEntry::NameText(LodVariant variant) const
+{
+    const std::size_t width = LayoutOf(variant).nameBytes;
+    const void* nul = std::memchr(name.data(), '\0', width);
+    return {name.data(), nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name.data()) : width};
+}
+
+std::optional<LodVariant> ReadLodVariant(CFileStream& stream)
+{
+    char bytes[17] = {}; // a file shorter than 16 bytes leaves zeros
+    if (stream.Seek(0))
+        stream.Read(bytes, std::min<std::uint64_t>(16, stream.Size()));
+    const std::string_view version(bytes + 4);
+    if (EqualsAsciiNoCase(version, "MMVIII"))
+        return LodVariant::MMVIII;
+    if (EqualsAsciiNoCase(version, "MMVI"))
+        return LodVariant::MMVI;
+    return std::nullopt;
+}
+
+bool ReadLodHead(CFileStream& stream, LodHead& head)
+{
+    return stream.Seek(kLodHeadBytes) && stream.ReadU32(head.directoryOffset) && stream.ReadU32(head.contentSize) &&
+           stream.ReadU32(head.headWord3) && stream.ReadU32(head.entryCount);
+}
+
+bool ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant, std::vector<LodEntry>& entries)
+{
+    entries.clear();
+    // Entry data are found relative to 288 whatever the word says; a directory
+    // elsewhere would be rewritten inconsistent.
+    if (head.directoryOffset != kLodDirectoryStart)
+        return false;
+    const std::uint64_t directoryBytes = std::uint64_t{head.entryCount} * LayoutOf(variant).recordBytes;
+    if (stream.Size() < kLodDirectoryStart || directoryBytes > stream.Size() - kLodDirectoryStart)
+        return false;
+    if (!stream.Seek(head.directoryOffset))
+        return false;
+    entries.resize(head.entryCount);
+    for (LodEntry& entry : entries)
+        if (!ReadRecord(stream, variant, entry) || !LiesInside(entry, variant, stream.Size()))
+            return false;
+    return true;
+}
+
+bool ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
+                     std::uint8_t (&header)[kEntryHeaderBytes])
+{
+    return stream.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) &&
+           stream.Read(nameCopy, LayoutOf(variant).nameBytes) && stream.Read(header, kEntryHeaderBytes);
+}
+
+bool WriteLodHead(CFileStream& out, const std::uint8_t (&headBytes)[kLodHeadBytes], const LodHead& head)
+{
+    return out.Write(headBytes, kLodHeadBytes) && out.WriteU32(head.directoryOffset) &&
+           out.WriteU32(head.contentSize) && out.WriteU32(head.headWord3) && out.WriteU32(head.entryCount);
+}
+
+bool WriteLodRecord(CFileStream& out, const LodEntry& entry, std::uint32_t offset, std::uint32_t size,
+                    LodVariant variant)
+{
+    return out.Write(entry.name.data(), LayoutOf(variant).nameBytes) && out.WriteU32(offset) &&
+           out.WriteU32(size) && out.WriteU32(entry.word3) &&
+           (variant != LodVariant::MMVI || out.WriteU32(entry.word4));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class CFileStream;
+
+enum class LodVariant : int { MMVI = 0, MMVIII = 1 };
+
+inline constexpr std::uint32_t kLodHeadBytes = 272;
+inline constexpr std::uint32_t kLodDirectoryStart = 288; // entry offsets count from here
+inline constexpr std::uint32_t kEntryHeaderBytes = 32;
+
+struct LodLayout {
+    std::uint32_t nameBytes;   // name field and name copy
+    std::uint32_t recordBytes; // directory record
+    std::uint32_t prefixBytes; // name copy and entry header
+};
+
+constexpr LodLayout LayoutOf(LodVariant variant)
+{
+    return variant == LodVariant::MMVIII ? LodLayout{64, 76, 96} : LodLayout{16, 32, 48};
+}
+
+// The four words at 272 to 287.
+struct LodHead {
+    std::uint32_t directoryOffset = 0;
+    std::uint32_t contentSize = 0;
+    std::uint32_t headWord3 = 0;
+    std::uint32_t entryCount = 0;
+};
+
+struct LodEntry {
+    std::array<char, 64> name{}; // the name field as read: 64 or 16 bytes
+    std::uint32_t offset = 0;    // from byte 288
+    std::uint32_t size = 0;      // name copy, header and payload
+    std::uint32_t payloadSize = 0;
+    std::uint32_t word3 = 0;
+    std::uint32_t word4 = 0;     // MMVI only
+    std::int32_t patchIndex = -1;
+
+    // The name field as a text: up to its first NUL, or the whole field.
+    std::string_view NameText(LodVariant variant) const;
+};
+
+std::optional<LodVariant> ReadLodVariant(CFileStream& stream);
+bool ReadLodHead(CFileStream& stream, LodHead& head);
+
+// Reads the directory and refuses an archive that the rewrite could not copy
+// faithfully: a directory anywhere but at 288, records or entry data beyond the
+// end of the file, an entry shorter than its prefix.
+bool ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant,
+                      std::vector<LodEntry>& entries);
+
+// Leaves the stream at the entry's first payload byte.
+bool ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
+                     std::uint8_t (&header)[kEntryHeaderBytes]);
+
+bool WriteLodHead(CFileStream& out, const std::uint8_t (&headBytes)[kLodHeadBytes], const LodHead& head);
+bool WriteLodRecord(CFileStream& out, const LodEntry& entry, std::uint32_t offset, std::uint32_t size,
+                    LodVariant variant);

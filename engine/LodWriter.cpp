@@ -1,0 +1,85 @@
+#include "LodWriter.h"
+
+#include "FileStream.h"
+
+#include <numeric>
+
+namespace {
+
+void AppendU32(std::string& out, std::uint32_t value)
+{
+    std::uint8_t bytes[4];
+    StoreU32(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), 4);
+}
+
+} // namespace
+
+CLodWriter::CLodWriter(LodVariant variant) : m_variant(variant)
+{
+    SetVersionText(variant == LodVariant::MMVIII ? "MMVIII" : "MMVI");
+}
+
+void CLodWriter::SetVersionText(const std::string& text)
+{
+    for (std::size_t i = 0; i < 12; ++i)
+        m_head[4 + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+}
+
+void CLodWriter::SetHeadByte(std::size_t index, std::uint8_t value)
+{
+    m_head.at(index) = value;
+}
+
+std::string CLodWriter::Field(const std::string& text) const
+{
+    std::string field = text.substr(0, LayoutOf(m_variant).nameBytes);
+    field.resize(LayoutOf(m_variant).nameBytes, '\0');
+    return field;
+}
+
+std::string CLodWriter::Build() const
+{
+    const LodLayout layout = LayoutOf(m_variant);
+    std::vector<std::size_t> order = m_dataOrder;
+    if (order.empty()) {
+        order.resize(m_entries.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+    }
+
+    // Entry data, in the chosen order, with their offsets from byte 288.
+    const std::uint32_t directorySize = static_cast<std::uint32_t>(m_entries.size()) * layout.recordBytes;
+    std::vector<std::uint32_t> offsets(m_entries.size());
+    std::string data;
+    for (std::size_t index : order) {
+        const Entry& entry = m_entries[index];
+        data.append(m_gap, '\x5A');
+        offsets[index] = directorySize + static_cast<std::uint32_t>(data.size());
+        data += Field(entry.nameCopy.empty() ? entry.name : entry.nameCopy);
+        data.append(reinterpret_cast<const char*>(entry.header.data()), entry.header.size());
+        data += entry.payload;
+    }
+    data.append(m_gap, '\x5A');
+
+    std::string out(reinterpret_cast<const char*>(m_head.data()), m_head.size());
+    AppendU32(out, kLodDirectoryStart);
+    AppendU32(out, directorySize + static_cast<std::uint32_t>(data.size()));
+    AppendU32(out, m_headWord3);
+    AppendU32(out, static_cast<std::uint32_t>(m_entries.size()));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& entry = m_entries[i];
+        out += Field(entry.name);
+        AppendU32(out, offsets[i]);
+        AppendU32(out, layout.prefixBytes + static_cast<std::uint32_t>(entry.payload.size()));
+        AppendU32(out, entry.word3);
+        if (m_variant == LodVariant::MMVI)
+            AppendU32(out, entry.word4);
+    }
+    return out + data;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    CFileStream out;
+    return out.Open(path, "wb") && out.Write(bytes.data(), bytes.size()) && out.Close();
+}

@@ -1,0 +1,64 @@
+#include "PatchWriter.h"
+
+#include "FileStream.h"
+#include "PatchFile.h"
+
+namespace {
+
+void AppendU32(std::string& out, std::uint32_t value)
+{
+    std::uint8_t bytes[4];
+    StoreU32(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), 4);
+}
+
+void AppendU16(std::string& out, std::uint16_t value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8);
+}
+
+void AppendCounted(std::string& out, const std::string& text)
+{
+    const std::string counted = text.substr(0, 255);
+    out += static_cast<char>(counted.size());
+    out += counted;
+}
+
+} // namespace
+
+void CPatchWriter::AddSection(const std::string& archiveName)
+{
+    m_sections.push_back({archiveName, {}});
+}
+
+void CPatchWriter::Add(Entry entry)
+{
+    m_sections.back().entries.push_back(std::move(entry));
+}
+
+std::string CPatchWriter::Build() const
+{
+    std::string out = m_magic;
+    if (out.empty())
+        out = std::string(kPatchMagic, sizeof kPatchMagic); // with its NUL
+    out.resize(32, '\0');
+    AppendU32(out, static_cast<std::uint32_t>(m_sections.size()));
+    for (const Section& section : m_sections) {
+        AppendCounted(out, section.archiveName);
+        AppendU32(out, static_cast<std::uint32_t>(section.entries.size()));
+        for (const Entry& entry : section.entries) {
+            AppendCounted(out, entry.name);
+            out += static_cast<char>(entry.kind);
+            AppendU32(out, entry.headerWord1);
+            AppendU32(out, entry.headerWord6);
+            AppendU32(out, static_cast<std::uint32_t>(entry.payload.size()));
+            if (entry.kind == 1) {
+                AppendU16(out, entry.extra1);
+                AppendU16(out, entry.extra2);
+            }
+            out += entry.payload;
+        }
+    }
+    return out;
+}

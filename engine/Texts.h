@@ -1,0 +1,24 @@
+#pragma once
+
+// The program's own Czech texts, as Windows-1250 bytes.
+static_assert(sizeof("Č") == 2 && static_cast<unsigned char>("Č"[0]) == 0xC8,
+              "narrow string literals must be Windows-1250 (-fexec-charset=CP1250)");
+
+namespace texts {
+inline constexpr char kPatchFileName[] = "RO7ZO.PTC";
+inline constexpr char kTempFileName[] = "$$$temp.lod";
+inline constexpr char kDataFolder[] = "data";
+
+inline constexpr char kCaptionError[] = "Chyba";
+inline constexpr char kCaptionDone[] = "Hotovo";
+inline constexpr char kInstalled[] = "Čeština byla úspěšně nainstalována.";
+inline constexpr char kGameNotFound[] =
+    "Nepodařilo se zjistit umístění hry. Přeinstalujte hru a spusťte tento program znovu.";
+
+inline constexpr const char* kStepRows[4] = {
+    "Nalezení umístění hry", "Úprava souborů", "Kopírování souborů", "Ukončení instalace"};
+
+inline constexpr char kUnsupportedLod[] = "Nepodporovaný formát LOD souboru.";
+inline constexpr char kCannotCreateTemp[] = "Nelze vytvořit dočasný soubor.";
+inline constexpr char kCannotWriteTemp[] = "Nelze zapsat dočasný soubor.";
+} // namespace texts

@@ -1,0 +1,99 @@
+#include "PosixSystem.h"
+
+#include "AsciiCase.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kFileNotFound = 2; // ERROR_FILE_NOT_FOUND
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` whose name equals `name` ignoring ASCII case.
+std::string FindInFolder(const std::string& folder, const std::string& name)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!dir)
+        return {};
+    while (const dirent* item = ::readdir(dir.get()))
+        if (EqualsAsciiNoCase(item->d_name, name))
+            return item->d_name;
+    return {};
+}
+
+// The rename is durable only once the folder that records it is on the disk.
+void SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+long CPosixSystem::OpenKey(RegRoot, const char*, unsigned, unsigned, RegKey&)
+{
+    return kFileNotFound;
+}
+
+long CPosixSystem::QueryValue(RegKey, const char*, unsigned char*, std::uint32_t&)
+{
+    return kFileNotFound;
+}
+
+void CPosixSystem::CloseKey(RegKey)
+{
+}
+
+bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    SyncFolderOf(to);
+    return true;
+}
+
+std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLength)
+{
+    if (Exists(path) || fixedLength > path.size())
+        return path;
+    std::string found = path.substr(0, fixedLength);
+    std::size_t begin = fixedLength;
+    while (begin < path.size()) {
+        const std::size_t slash = path.find('/', begin);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string name = path.substr(begin, end - begin);
+        if (!name.empty() && !Exists(found + name)) {
+            const std::string match = FindInFolder(found, name);
+            if (match.empty())
+                return path;
+            found += match;
+        } else {
+            found += name;
+        }
+        if (slash != std::string::npos)
+            found += '/';
+        begin = end + 1;
+    }
+    return found;
+}
+
+void CPosixSystem::Pause(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

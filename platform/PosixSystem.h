@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ISystem.h"
+
+// The system on Linux, for players under Wine and for the tests. There is no
+// registry here: every key is missing.
+class CPosixSystem : public ISystem {
+public:
+    long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
+    long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
+    void CloseKey(RegKey key) override;
+    bool MoveOver(const std::string& from, const std::string& to) override;
+    std::string FindPath(const std::string& path, std::size_t fixedLength) override;
+    void Pause(unsigned milliseconds) override;
+};
