@@ -1,0 +1,143 @@
+#include "Fixtures.h"
+#include "LodFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string U32(std::uint32_t value)
+{
+    std::string bytes(4, '\0');
+    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
+    return bytes;
+}
+
+std::optional<LodVariant> VariantOf(const std::string& bytes)
+{
+    CBytesStream stream(bytes);
+    return ReadLodVariant(*stream);
+}
+
+bool ReadDirectory(const std::string& bytes, std::vector<LodEntry>& entries)
+{
+    CBytesStream stream(bytes);
+    const std::optional<LodVariant> variant = ReadLodVariant(*stream);
+    LodHead head;
+    return variant && ReadLodHead(*stream, head) && ReadLodDirectory(*stream, head, *variant, entries);
+}
+
+TEST(LodVariantText, IsMatchedWholeIgnoringAsciiCase)
+{
+    struct Case {
+        std::string version; // bytes 4 to 15
+        std::optional<LodVariant> variant;
+    };
+    const Case cases[] = {
+        {"MMVI", LodVariant::MMVI},
+        {"MMVIII", LodVariant::MMVIII},
+        {"mmvi", LodVariant::MMVI},
+        {"mMvIiI", LodVariant::MMVIII},
+        {"MMVII", std::nullopt},
+        {"MMVIIII", std::nullopt},
+        {"MMV", std::nullopt},
+        {"MMVIx", std::nullopt},
+        {"", std::nullopt},
+        {"MMVIIIMMVIII", std::nullopt}, // fills the field: no NUL, still not "MMVIII"
+    };
+    for (const Case& c : cases) {
+        std::string bytes("LOD\0", 4);
+        bytes += c.version;
+        bytes.resize(300, '\0');
+        EXPECT_EQ(VariantOf(bytes), c.variant) << c.version;
+    }
+}
+
+TEST(LodVariantText, AFileShorterThanSixteenBytesReadsAsZeros)
+{
+    EXPECT_EQ(VariantOf(std::string("\0\0\0\0MMVI", 8)), LodVariant::MMVI);
+    EXPECT_EQ(VariantOf(std::string("\0\0\0\0MM", 6)), std::nullopt);
+    EXPECT_EQ(VariantOf(""), std::nullopt);
+}
+
+// The writer that every other test trusts, pinned byte by byte.
+TEST(LodLayoutOnDisk, MmviArchiveFieldByField)
+{
+    CLodWriter::Entry entry;
+    entry.name = "a.txt";
+    entry.payload = "xyz";
+    entry.header[0] = 0x11;
+    entry.word3 = 0x33;
+    entry.word4 = 0x44;
+    CLodWriter lod(LodVariant::MMVI);
+    lod.SetHeadWord3(0x77);
+    lod.Add(entry);
+
+    std::string expected(272, '\0');
+    expected.replace(4, 4, "MMVI");
+    expected += U32(288) + U32(32 + 51) + U32(0x77) + U32(1);     // head words
+    expected += std::string("a.txt") + std::string(11, '\0');      // name field
+    expected += U32(32) + U32(51) + U32(0x33) + U32(0x44);         // offset, size, word3, word4
+    expected += std::string("a.txt") + std::string(11, '\0');      // name copy
+    expected += '\x11' + std::string(31, '\0');                    // header
+    expected += "xyz";                                              // payload
+    EXPECT_EQ(lod.Build(), expected);
+}
+
+TEST(LodDirectory, ReadsBothVariants)
+{
+    for (LodVariant variant : {LodVariant::MMVI, LodVariant::MMVIII}) {
+        const std::string full(LayoutOf(variant).nameBytes, 'n'); // a name filling its field
+        const std::string bytes = LodOf(variant, {LodEntryOf("first.txt", "12345", 1), LodEntryOf(full, "", 2)});
+        std::vector<LodEntry> entries;
+        ASSERT_TRUE(ReadDirectory(bytes, entries));
+        ASSERT_EQ(entries.size(), 2u);
+        const std::uint32_t prefix = LayoutOf(variant).prefixBytes;
+        const std::uint32_t directory = 2 * LayoutOf(variant).recordBytes;
+        EXPECT_EQ(entries[0].NameText(variant), "first.txt");
+        EXPECT_EQ(entries[0].offset, directory);
+        EXPECT_EQ(entries[0].size, prefix + 5);
+        EXPECT_EQ(entries[0].payloadSize, 5u);
+        EXPECT_EQ(entries[0].word3, 0x03000001u);
+        EXPECT_EQ(entries[0].word4, variant == LodVariant::MMVI ? 0x04000001u : 0u);
+        EXPECT_EQ(entries[0].patchIndex, -1);
+        EXPECT_EQ(entries[1].NameText(variant), full);
+        EXPECT_EQ(entries[1].offset, directory + prefix + 5);
+        EXPECT_EQ(entries[1].payloadSize, 0u);
+    }
+}
+
+TEST(LodDirectory, RefusesWhatTheFileDoesNotBack)
+{
+    const std::string good = LodOf(LodVariant::MMVIII, {LodEntryOf("a", "aaaa", 1), LodEntryOf("b", "bb", 2)});
+    const std::size_t record1 = 288 + 76;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    auto with = [&](std::size_t at, std::uint32_t value) { return std::string(good).replace(at, 4, U32(value)); };
+    const Case cases[] = {
+        {"directory elsewhere", with(272, 300)},
+        {"more records than the file holds", with(284, 3)},
+        {"a count that would not fit memory", with(284, 0xFFFFFFFF)},
+        {"data beyond the end", with(record1 + 64, 0xFFFFFF00)},
+        {"size beyond the end", with(record1 + 68, 96 + 3)},
+        {"size below the prefix", with(record1 + 68, 95)},
+        {"offset and size that wrap", with(record1 + 64, 0xFFFFFFF0)},
+        {"cut inside the directory", good.substr(0, 288 + 76 + 10)},
+        {"cut inside the head words", good.substr(0, 280)},
+        {"cut inside the data", good.substr(0, good.size() - 1)},
+    };
+    std::vector<LodEntry> entries;
+    ASSERT_TRUE(ReadDirectory(good, entries));
+    for (const Case& c : cases)
+        EXPECT_FALSE(ReadDirectory(c.bytes, entries)) << c.what;
+}
+
+TEST(LodDirectory, AnEmptyArchiveHasAnEmptyDirectory)
+{
+    std::vector<LodEntry> entries(1);
+    EXPECT_TRUE(ReadDirectory(LodOf(LodVariant::MMVI, {}), entries));
+    EXPECT_TRUE(entries.empty());
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "Cp1250.h"
+#include "GameFolder.h"
+#include "TerminalSink.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command in a folder; stdout and stderr are files, not a terminal.
+Outcome RunIn(const std::string& folder, const std::string& command)
+{
+    const std::string out = folder + ".out";
+    const std::string err = folder + ".err";
+    const int raw = std::system(("cd '" + folder + "' && " + command + " >'" + out + "' 2>'" + err + "'").c_str());
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(out), ReadWholeFile(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return outcome;
+}
+
+const std::string kLodpatch = LODPATCH_EXE;
+
+TEST(Lodpatch, AppliesTheDemoPatchAndSpeaksUtf8)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    const std::string events = folder.Root() + "demo/game/Data/events.lod";
+    const std::string before = ReadWholeFile(events);
+
+    const Outcome applied = RunIn(folder.Root() + "demo", kLodpatch + " apply --game-dir game");
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.out, "Upravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
+    EXPECT_EQ(applied.err, "") << "no progress bar off a terminal";
+    const std::string after = ReadWholeFile(events);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("Vítejte na Smaragdovém ostrově!"), std::string::npos) << "stored as Windows-1250";
+}
+
+TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
+{
+    CGameFolder folder;
+    const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n");
+
+    const Outcome notAnArchive =
+        RunIn(folder.Root(), kLodpatch + " apply --game-dir game --patch /dev/null");
+    EXPECT_EQ(notAnArchive.status, 1);
+    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n");
+}
+
+TEST(Lodpatch, UsageErrorsExitWithTwo)
+{
+    CGameFolder folder;
+    for (const char* args : {"", "install", "apply", "apply --game-dir", "apply --game-dir g --bogus", "apply g"}) {
+        const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + args);
+        EXPECT_EQ(outcome.status, 2) << args;
+        EXPECT_NE(outcome.err.find("Usage: lodpatch apply"), std::string::npos) << args;
+    }
+    const Outcome help = RunIn(folder.Root(), kLodpatch + " apply --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--game-dir DIR"), std::string::npos);
+}
+
+TEST(Cp1250, BecomesUtf8)
+{
+    EXPECT_EQ(Cp1250ToUtf8("Čeština byla úspěšně nainstalována."), u8"Čeština byla úspěšně nainstalována.");
+    EXPECT_EQ(Cp1250ToUtf8("\x80\x81\x9A\xFF plain"), u8"€\uFFFDš˙ plain");
+}
+
+TEST(TerminalSink, DrawsOneBarPerArchiveOnATerminal)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CTerminalSink sink(out, err, true);
+    sink.SetStatusText("Upravuje se soubor \"a.lod\"...");
+    sink.SetProgressRange(1000);
+    for (int pos = 0; pos < 1000; ++pos)
+        sink.SetProgressPos(pos);
+    sink.SetStepState(1, StepState::Done);
+
+    std::string bar(65536, '\0');
+    std::rewind(err);
+    bar.resize(std::fread(bar.data(), 1, bar.size(), err));
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), '\r'), 101) << "redrawn once per percent, then completed";
+    EXPECT_EQ(bar.substr(bar.size() - 8), "] 100 %\n");
+    std::fclose(out);
+    std::fclose(err);
+}
+
+} // namespace
