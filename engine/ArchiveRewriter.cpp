@@ -36,14 +36,25 @@ CArchiveRewriter::CArchiveRewriter(CFileStream& patch, const PatchSection& secti
 {
 }
 
-RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath,
-                                        ISystem& system)
+RewriteResult CArchiveRewriter::Check(const std::string& archivePath)
 {
-    RewriteResult result = ReadArchive(archivePath);
+    const RewriteResult result = ReadArchive(archivePath);
     if (result != RewriteResult::Applied)
         return result;
     MatchEntries();
-    result = PlanSizes();
+    return PlanSizes();
+}
+
+std::size_t CArchiveRewriter::ReplacedCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const LodEntry& e) { return e.patchIndex >= 0; }));
+}
+
+RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath,
+                                        ISystem& system)
+{
+    RewriteResult result = Check(archivePath);
     if (result != RewriteResult::Applied)
         return result;
 

@@ -32,6 +32,12 @@ public:
     CArchiveRewriter(CFileStream& patch, const PatchSection& section, IStatusSink& sink);
 
     RewriteResult Rewrite(const std::string& archivePath, const std::string& tempPath, ISystem& system);
+    // Everything Rewrite checks before it writes, and nothing written.
+    RewriteResult Check(const std::string& archivePath);
+
+    // After Rewrite or Check: the archive's entries and how many the section replaces.
+    std::size_t EntryCount() const { return m_entries.size(); }
+    std::size_t ReplacedCount() const;
 
 private:
     RewriteResult ReadArchive(const std::string& archivePath);

@@ -34,6 +34,7 @@ CPatchStep::CPatchStep(IStatusSink& sink, ISystem& system, const std::string& ga
 bool CPatchStep::ApplyPatch(int row)
 {
     m_row = row;
+    m_sections.clear();
     m_sink.SetStepState(row, StepState::Running);
     m_sink.PumpMessages();
 
@@ -88,7 +89,10 @@ bool CPatchStep::RewriteArchive(const PatchSection& section, const std::string& 
     const std::string tempFile = folder + texts::kTempFileName;
 
     CArchiveRewriter rewriter(m_patch, section, m_sink);
-    const RewriteResult result = rewriter.Rewrite(archiveFile, tempFile, m_system);
+    const RewriteResult result =
+        m_dryRun ? rewriter.Check(archiveFile) : rewriter.Rewrite(archiveFile, tempFile, m_system);
+    m_sections.push_back({section.archiveName, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(),
+                          result == RewriteResult::Applied});
     if (result != RewriteResult::Applied)
         return Fail(MessageFor(result, archivePath));
     return true;

@@ -4,6 +4,7 @@
 #include "FileStream.h"
 
 #include <string>
+#include <vector>
 
 class ISystem;
 class IStatusSink;
@@ -19,6 +20,20 @@ public:
     // has already shown.
     bool ApplyPatch(int row);
 
+    // Checks the patch, every archive and every name as ApplyPatch does, and
+    // writes nothing.
+    void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+
+    // What ApplyPatch did to each section, in patch order, up to the failure.
+    struct SectionReport {
+        std::string archiveName;
+        std::string archivePath; // as found on disk
+        std::size_t entryCount = 0;
+        std::size_t replacedCount = 0;
+        bool applied = false;
+    };
+    const std::vector<SectionReport>& Sections() const { return m_sections; }
+
 private:
     bool ApplySection(const std::string& dataFolder, PatchSection& section);
     bool RewriteArchive(const PatchSection& section, const std::string& dataFolder, const std::string& archivePath);
@@ -31,4 +46,6 @@ private:
     const std::string& m_patchPath;
     CFileStream m_patch;
     int m_row = 0;
+    bool m_dryRun = false;
+    std::vector<SectionReport> m_sections;
 };

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "PatchRun.h"
+#include "PatchStep.h"
 
 #include <sys/stat.h>
 
@@ -221,6 +222,40 @@ TEST_F(ApplyPatchStep, FindsFoldersAndArchivesWhateverTheirLetterCase)
     EXPECT_EQ(ReadWholeFile(dataDir + "Sub/Inner.lod"), LodOf(LodVariant::MMVI, {ReplacedBy(source[0], a)}));
     EXPECT_FALSE(FileExists(dataDir + "$$$temp.lod"));
     EXPECT_FALSE(FileExists(dataDir + "EVENTS.LOD"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApplyPatchStep, ADryRunChecksAsApplyDoesAndWritesNothing)
+{
+    const std::string good = LodOf(LodVariant::MMVIII, {LodEntryOf("a", "1", 1), LodEntryOf("b", "2", 2)});
+    m_game.WriteArchive("x.lod", good);
+    m_game.WriteArchive("y.lod", good.substr(0, good.size() - 1));
+    CPatchWriter patch;
+    patch.AddSection("x.lod");
+    patch.Add(PatchEntryOf("a", "new"));
+    patch.Add(PatchEntryOf("B", "new"));
+    patch.AddSection("y.lod");
+    m_game.WritePatch(patch.Build());
+
+    const std::string gameDir = m_game.GameDir();
+    const std::string patchPath = m_game.PatchPath();
+    CPatchStep step(m_sink, m_system, gameDir, patchPath);
+    step.SetDryRun(true);
+    EXPECT_FALSE(step.ApplyPatch(1));
+    EXPECT_EQ(m_log.back(), "message Chyba|error|LOD soubor \"" + m_game.DataDir() + "y.lod\" je poškozený.");
+    EXPECT_EQ(m_game.ReadArchive("x.lod"), good);
+    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"x.lod", "y.lod"}));
+    ASSERT_EQ(step.Sections().size(), 2u);
+    const CPatchStep::SectionReport& x = step.Sections()[0];
+    EXPECT_EQ(x.archiveName, "x.lod");
+    EXPECT_EQ(x.archivePath, m_game.DataDir() + "x.lod");
+    EXPECT_EQ(x.entryCount, 2u);
+    EXPECT_EQ(x.replacedCount, 2u);
+    EXPECT_TRUE(x.applied);
+    EXPECT_FALSE(step.Sections()[1].applied);
 }
 
 } // namespace
