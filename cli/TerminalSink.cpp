@@ -23,7 +23,7 @@ void CTerminalSink::SetStepState(int, StepState state)
 void CTerminalSink::SetStatusText(const std::string& text)
 {
     EndBar();
-    if (!text.empty()) {
+    if (!text.empty() && !m_quiet && !m_silent) {
         std::fprintf(m_out, "%s\n", Cp1250ToUtf8(text).c_str());
         std::fflush(m_out);
     }
@@ -37,7 +37,7 @@ void CTerminalSink::SetProgressRange(int upper)
 // Redrawn only when the percentage moves: an archive may hold many thousand entries.
 void CTerminalSink::SetProgressPos(int pos)
 {
-    if (!m_showBar || m_range <= 0)
+    if (!m_showBar || m_quiet || m_silent || m_range <= 0)
         return;
     const int percent = static_cast<int>(100LL * pos / m_range);
     if (percent != m_shownPercent)
@@ -47,6 +47,9 @@ void CTerminalSink::SetProgressPos(int pos)
 void CTerminalSink::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
 {
     EndBar();
+    m_lastMessage = text;
+    if (m_silent)
+        return;
     std::FILE* stream = icon == MessageIcon::Error ? m_err : m_out;
     std::fprintf(stream, "%s: %s\n", Cp1250ToUtf8(caption).c_str(), Cp1250ToUtf8(text).c_str());
     std::fflush(stream);

@@ -19,6 +19,12 @@ public:
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 
+    // Quiet: status lines and the bar are left out; messages still show.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // Silent: not even messages show; the last one is kept all the same.
+    void SetSilent(bool silent) { m_silent = silent; }
+    const std::string& LastMessage() const { return m_lastMessage; }
+
 private:
     void DrawBar(int percent);
     void EndBar();
@@ -26,6 +32,9 @@ private:
     std::FILE* m_out;
     std::FILE* m_err;
     bool m_showBar;
+    bool m_quiet = false;
+    bool m_silent = false;
+    std::string m_lastMessage;
     int m_range = 0;
     int m_shownPercent = -1; // -1: no bar on the line
 };

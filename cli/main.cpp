@@ -1,69 +1,39 @@
-#include "InstallSequence.h"
-#include "PosixSystem.h"
-#include "TerminalSink.h"
+#include "Command.h"
+#include "CommandLine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: lodpatch apply --game-dir DIR [--patch FILE]\n"
-    "\n"
-    "Applies a translation patch to the LOD archives in DIR's data folder.\n"
-    "\n"
-    "  --game-dir DIR   the game's folder (the one that holds \"data\")\n"
-    "  --patch FILE     the patch file; RO7ZO.PTC in the current folder by default\n"
-    "  -h, --help       this text\n"
-    "\n"
-    "Exit status: 0 when every archive was patched, 1 on a failure, 2 on a usage error.\n";
+const Command* const kCommands[] = {&kApplyCommand, &kRestoreCommand, &kInfoCommand,
+                                    &kListCommand,  &kExtractCommand, &kDiffCommand};
 
-constexpr int kExitApplied = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr char kHead[] =
+    "Usage: lodpatch COMMAND [ARGS...]\n"
+    "\n"
+    "Installs the Czech translation of Might and Magic VII from its patch file,\n"
+    "and inspects and builds such patches.\n"
+    "\n"
+    "Commands:\n";
 
-struct ApplyOptions {
-    std::string gameDir;
-    std::string patchPath = "RO7ZO.PTC";
-};
-
-int UsageError(const std::string& problem)
+void PrintHelp(std::FILE* out)
 {
-    std::fprintf(stderr, "lodpatch: %s\n\n%s", problem.c_str(), kUsage);
-    return kExitUsage;
+    std::fputs(kHead, out);
+    for (const Command* command : kCommands)
+        std::fprintf(out, "  %-9s %s\n", command->name, command->summary);
+    std::fputs("\n'lodpatch COMMAND --help' tells more of each.\n"
+               "Exit status: 0 done, 1 failed, 2 usage error.\n",
+               out);
 }
 
-// Accepts "--name value" and "--name=value".
-bool TakeOption(const std::vector<std::string>& args, std::size_t& i, const char* name, std::string& value)
+bool AsksForHelp(const std::vector<std::string>& args)
 {
-    const std::string& arg = args[i];
-    const std::size_t length = std::strlen(name);
-    if (arg.compare(0, length, name) != 0)
-        return false;
-    if (arg.size() == length && i + 1 < args.size()) {
-        value = args[++i];
-        return true;
-    }
-    if (arg.size() > length && arg[length] == '=') {
-        value = arg.substr(length + 1);
-        return true;
-    }
+    for (const std::string& arg : args)
+        if (arg == "-h" || arg == "--help")
+            return true;
     return false;
-}
-
-int RunApply(const ApplyOptions& options)
-{
-    CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
-    CPosixSystem system;
-    CInstallSequence sequence(sink, system);
-    sequence.m_strGameDir = options.gameDir;
-    if (sequence.m_strGameDir.back() != '/' && sequence.m_strGameDir.back() != '\\')
-        sequence.m_strGameDir += '/';
-    sequence.m_strPatchPath = options.patchPath;
-    return sequence.ApplyPatch(1) ? kExitApplied : kExitFailed;
 }
 
 } // namespace
@@ -71,24 +41,21 @@ int RunApply(const ApplyOptions& options)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args)
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return kExitApplied;
-        }
-    if (args.empty())
-        return UsageError("no command given");
-    if (args[0] != "apply")
-        return UsageError("unknown command \"" + args[0] + "\"");
-
-    ApplyOptions options;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (!TakeOption(args, i, "--game-dir", options.gameDir) && !TakeOption(args, i, "--patch", options.patchPath))
-            return UsageError("unexpected argument \"" + args[i] + "\"");
+    if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+        PrintHelp(args.empty() ? stderr : stdout);
+        return args.empty() ? kExitUsage : kExitOk;
     }
-    if (options.gameDir.empty())
-        return UsageError("--game-dir is required");
-    if (options.patchPath.empty())
-        return UsageError("--patch needs a file");
-    return RunApply(options);
+    for (const Command* command : kCommands) {
+        if (args[0] != command->name)
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (AsksForHelp(rest)) {
+            std::fputs(command->usage, stdout);
+            return kExitOk;
+        }
+        return command->run(rest);
+    }
+    std::fprintf(stderr, "lodpatch: unknown command \"%s\"\n\n", args[0].c_str());
+    PrintHelp(stderr);
+    return kExitUsage;
 }

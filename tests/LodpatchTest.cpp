@@ -61,10 +61,22 @@ TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
 TEST(Lodpatch, UsageErrorsExitWithTwo)
 {
     CGameFolder folder;
-    for (const char* args : {"", "install", "apply", "apply --game-dir", "apply --game-dir g --bogus", "apply g"}) {
-        const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + args);
-        EXPECT_EQ(outcome.status, 2) << args;
-        EXPECT_NE(outcome.err.find("Usage: lodpatch apply"), std::string::npos) << args;
+    struct Case {
+        const char* args;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"", "Usage: lodpatch COMMAND"},
+        {"install", "Usage: lodpatch COMMAND"},
+        {"apply --game-dir", "Usage: lodpatch apply"},
+        {"apply --game-dir g --bogus", "Usage: lodpatch apply"},
+        {"apply g", "Usage: lodpatch apply"},
+        {"apply --game-dir g --json", "Usage: lodpatch apply"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + c.args);
+        EXPECT_EQ(outcome.status, 2) << c.args;
+        EXPECT_NE(outcome.err.find(c.usage), std::string::npos) << c.args << "\n" << outcome.err;
     }
     const Outcome help = RunIn(folder.Root(), kLodpatch + " apply --help");
     EXPECT_EQ(help.status, 0);

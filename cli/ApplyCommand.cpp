@@ -1,0 +1,146 @@
+#include "Backup.h"
+#include "Command.h"
+#include "CommandLine.h"
+#include "ConsoleSystem.h"
+#include "GameLocation.h"
+#include "GamePaths.h"
+#include "JsonWriter.h"
+#include "PatchStep.h"
+#include "TerminalSink.h"
+#include "Texts.h"
+
+#include <cstdio>
+#include <set>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: lodpatch apply [--game-dir DIR | --wine-prefix DIR] [--patch FILE]\n"
+    "                      [--backup DIR] [--dry-run [--json]]\n"
+    "\n"
+    "Applies the translation patch to the LOD archives in the game's data folder.\n"
+    "\n"
+    "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
+    "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
+    "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
+    "  --patch FILE       the patch; RO7ZO.PTC in the current folder by default\n"
+    "  --backup DIR       first copy every archive the patch changes into DIR\n"
+    "                     ('lodpatch restore DIR' puts them back)\n"
+    "  --dry-run          check the patch, every archive and every name; write nothing\n"
+    "  --json             with --dry-run: the report as JSON\n";
+
+struct ApplyJob {
+    std::string gameDir;
+    std::string patchPath;
+};
+
+void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std::string& error)
+{
+    CJsonWriter json(stdout);
+    json.BeginObject();
+    json.Field("patch", job.patchPath);
+    json.Field("gameDir", job.gameDir);
+    json.Field("ok", ok);
+    json.Key("error");
+    ok ? json.Null() : json.String(error);
+    json.Key("sections");
+    json.BeginArray();
+    for (const CPatchStep::SectionReport& section : step.Sections()) {
+        json.BeginObject();
+        json.Field("archive", section.archiveName);
+        json.Field("path", section.archivePath);
+        json.Field("entries", section.entryCount);
+        json.Field("replaced", section.replacedCount);
+        json.Field("ok", section.applied);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
+{
+    CConsoleSystem system;
+    CPatchStep step(sink, system, job.gameDir, job.patchPath);
+    step.SetDryRun(true);
+    const bool ok = step.ApplyPatch(1);
+    if (asJson) {
+        WriteReport(job, step, ok, sink.LastMessage());
+    } else {
+        for (const CPatchStep::SectionReport& section : step.Sections())
+            if (section.applied)
+                std::printf("%s: %zu of %zu entries to replace\n", section.archivePath.c_str(),
+                            section.replacedCount, section.entryCount);
+        std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
+    }
+    return ok ? kExitOk : kExitFailed;
+}
+
+// Checks everything first, so that the backup holds exactly what will change.
+int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDir)
+{
+    CConsoleSystem system;
+    CPatchStep check(sink, system, job.gameDir, job.patchPath);
+    check.SetDryRun(true);
+    sink.SetQuiet(true);
+    const bool ok = check.ApplyPatch(1);
+    sink.SetQuiet(false);
+    if (!ok)
+        return kExitFailed;
+
+    std::vector<std::string> archives;
+    std::set<std::string> seen;
+    for (const CPatchStep::SectionReport& section : check.Sections())
+        if (seen.insert(section.archivePath).second)
+            archives.push_back(section.archivePath);
+    const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
+    std::string error;
+    if (!BackUpArchives(archives, dataFolder, backupDir, error)) {
+        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
+    return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption, "--patch", "--backup"}, {"--dry-run", "--json"});
+    if (!line.Error().empty())
+        return UsageError(line.Error(), kUsage);
+    if (!line.Positionals().empty())
+        return UsageError("unexpected argument \"" + line.Positionals()[0] + "\"", kUsage);
+    if (line.Has("--json") && !line.Has("--dry-run"))
+        return UsageError("--json goes with --dry-run", kUsage);
+    if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
+        return UsageError("--game-dir needs a folder", kUsage);
+
+    CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
+    sink.SetSilent(line.Has("--json"));
+    ApplyJob job;
+    job.patchPath = line.Value("--patch").value_or(texts::kPatchFileName);
+    const std::optional<std::string> gameDir = LocateGameDir(line, sink);
+    if (!gameDir)
+        return kExitFailed;
+    job.gameDir = *gameDir;
+
+    if (line.Has("--dry-run"))
+        return DryRun(job, sink, line.Has("--json"));
+    if (const std::optional<std::string> backupDir = line.Value("--backup"))
+        if (BackUp(job, sink, *backupDir) != kExitOk)
+            return kExitFailed;
+    CConsoleSystem system;
+    return CPatchStep(sink, system, job.gameDir, job.patchPath).ApplyPatch(1) ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+const Command kApplyCommand = {"apply", "apply the translation patch to a game", kUsage, Run};

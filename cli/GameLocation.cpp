@@ -1,0 +1,59 @@
+#include "GameLocation.h"
+
+#include "ConsoleSystem.h"
+#include "InstallSequence.h"
+#include "IStatusSink.h"
+
+#include <cstdio>
+
+#ifndef _WIN32
+#include "WinePrefix.h"
+#include "WineRegistry.h"
+#endif
+
+namespace {
+
+std::string WithSeparator(std::string folder)
+{
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+// LocateGame itself, so that the registry value is read and checked as the
+// installer reads and checks it.
+std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink)
+{
+    CInstallSequence sequence(sink, system);
+    if (!sequence.LocateGame(0))
+        return std::nullopt;
+    return sequence.m_strGameDir;
+}
+
+} // namespace
+
+std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink)
+{
+    if (const std::optional<std::string> dir = line.Value(kGameDirOption))
+        return WithSeparator(*dir);
+#ifdef _WIN32
+    CConsoleSystem system;
+    const std::optional<std::string> gameDir = LocateThrough(system, sink);
+    if (!gameDir)
+        std::fputs("lodpatch: the game's AppPath is not in the registry; give --game-dir\n", stderr);
+    return gameDir;
+#else
+    const std::string prefix = line.Value(kWinePrefixOption).value_or(DefaultWinePrefix());
+    CWineRegistry registry(prefix);
+    const std::optional<std::string> windowsDir = LocateThrough(registry, sink);
+    if (!windowsDir) {
+        std::fprintf(stderr, "lodpatch: no game's AppPath in the Wine prefix %s; give --game-dir\n", prefix.c_str());
+        return std::nullopt;
+    }
+    const std::optional<std::string> gameDir = UnixPathInPrefix(prefix, *windowsDir);
+    if (!gameDir)
+        std::fprintf(stderr, "lodpatch: the drive of %s is not mapped in %s/dosdevices\n", windowsDir->c_str(),
+                     prefix.c_str());
+    return gameDir ? std::optional<std::string>(WithSeparator(*gameDir)) : std::nullopt;
+#endif
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <optional>
+#include <string>
+
+class IStatusSink;
+
+// The game folder a command works on, ending in a separator: --game-dir as
+// given, else found as the installer finds it: in the registry on Windows, in
+// a Wine prefix's registry elsewhere (--wine-prefix, $WINEPREFIX, ~/.wine).
+// Failures are shown through the sink.
+std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink);
+
+// The options LocateGameDir reads, for a command's option set.
+inline const char* const kGameDirOption = "--game-dir";
+inline const char* const kWinePrefixOption = "--wine-prefix";

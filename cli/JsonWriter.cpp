@@ -1,0 +1,111 @@
+#include "JsonWriter.h"
+
+#include "Cp1250.h"
+
+CJsonWriter::~CJsonWriter()
+{
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}
+
+void CJsonWriter::BeginObject()
+{
+    Open('{');
+}
+
+void CJsonWriter::EndObject()
+{
+    Close('}');
+}
+
+void CJsonWriter::BeginArray()
+{
+    Open('[');
+}
+
+void CJsonWriter::EndArray()
+{
+    Close(']');
+}
+
+void CJsonWriter::Key(const std::string& name)
+{
+    String(name);
+    std::fputs(": ", m_out);
+    m_afterKey = true;
+}
+
+void CJsonWriter::String(const std::string& text)
+{
+    BeforeValue();
+    std::string quoted = "\"";
+    for (char c : Cp1250ToUtf8(text)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    std::fputs((quoted + "\"").c_str(), m_out);
+}
+
+void CJsonWriter::Number(std::uint64_t value)
+{
+    BeforeValue();
+    std::fprintf(m_out, "%llu", static_cast<unsigned long long>(value));
+}
+
+void CJsonWriter::Bool(bool value)
+{
+    BeforeValue();
+    std::fputs(value ? "true" : "false", m_out);
+}
+
+void CJsonWriter::Null()
+{
+    BeforeValue();
+    std::fputs("null", m_out);
+}
+
+void CJsonWriter::BeforeValue()
+{
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_hasItems.empty())
+        return;
+    if (m_hasItems.back())
+        std::fputc(',', m_out);
+    m_hasItems.back() = true;
+    NewLine();
+}
+
+void CJsonWriter::Open(char bracket)
+{
+    BeforeValue();
+    std::fputc(bracket, m_out);
+    m_hasItems.push_back(false);
+}
+
+void CJsonWriter::Close(char bracket)
+{
+    const bool hadItems = m_hasItems.back();
+    m_hasItems.pop_back();
+    if (hadItems)
+        NewLine();
+    std::fputc(bracket, m_out);
+}
+
+void CJsonWriter::NewLine()
+{
+    std::fputc('\n', m_out);
+    for (std::size_t i = 0; i < m_hasItems.size(); ++i)
+        std::fputs("  ", m_out);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Writes indented JSON for scripts. Texts given to it are the engine's
+// Windows-1250 bytes and come out as UTF-8.
+class CJsonWriter {
+public:
+    explicit CJsonWriter(std::FILE* out) : m_out(out) {}
+    ~CJsonWriter();
+
+    void BeginObject();
+    void EndObject();
+    void BeginArray();
+    void EndArray();
+    void Key(const std::string& name);
+    void String(const std::string& text);
+    void Number(std::uint64_t value);
+    void Bool(bool value);
+    void Null();
+
+    template <typename T>
+    void Field(const std::string& name, const T& value)
+    {
+        Key(name);
+        Write(value);
+    }
+
+private:
+    void Write(const std::string& text) { String(text); }
+    void Write(const char* text) { String(text); }
+    void Write(bool value) { Bool(value); }
+    template <typename T>
+    void Write(T value) { Number(static_cast<std::uint64_t>(value)); }
+
+    void BeforeValue();
+    void Open(char bracket);
+    void Close(char bracket);
+    void NewLine();
+
+    std::FILE* m_out;
+    std::vector<bool> m_hasItems; // per open container
+    bool m_afterKey = false;
+};
