@@ -1,3 +1,4 @@
+#include "CommandRun.h"
 #include "Cp1250.h"
 #include "GameFolder.h"
 #include "TerminalSink.h"
@@ -5,27 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command in a folder; stdout and stderr are files, not a terminal.
-Outcome RunIn(const std::string& folder, const std::string& command)
-{
-    const std::string out = folder + ".out";
-    const std::string err = folder + ".err";
-    const int raw = std::system(("cd '" + folder + "' && " + command + " >'" + out + "' 2>'" + err + "'").c_str());
-    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(out), ReadWholeFile(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return outcome;
-}
 
 const std::string kLodpatch = LODPATCH_EXE;
 
