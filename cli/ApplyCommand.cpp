@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
+#include "Cp1250.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
 #include "JsonWriter.h"
@@ -46,8 +47,10 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std
 {
     CJsonWriter json(stdout);
     json.BeginObject();
-    json.Field("patch", job.patchPath);
-    json.Field("gameDir", job.gameDir);
+    json.Key("patch");
+    json.Path(job.patchPath);
+    json.Key("gameDir");
+    json.Path(job.gameDir);
     json.Field("ok", ok);
     json.Key("error");
     ok ? json.Null() : json.String(error);
@@ -56,7 +59,8 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std
     for (const CPatchStep::SectionReport& section : step.Sections()) {
         json.BeginObject();
         json.Field("archive", section.archiveName);
-        json.Field("path", section.archivePath);
+        json.Key("path");
+        json.Path(section.archivePath);
         json.Field("entries", section.entryCount);
         json.Field("replaced", section.replacedCount);
         json.Field("ok", section.applied);
@@ -71,13 +75,14 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
     CConsoleSystem system;
     CPatchStep step(sink, system, job.gameDir, job.patchPath);
     step.SetDryRun(true);
+    sink.SetQuiet(true); // "Upravuje se soubor" would say it changes what it only checks
     const bool ok = step.ApplyPatch(1);
     if (asJson) {
         WriteReport(job, step, ok, sink.LastMessage());
     } else {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
-                std::printf("%s: %zu of %zu entries to replace\n", section.archivePath.c_str(),
+                std::printf("%s: %zu of %zu entries to replace\n", PathToUtf8(section.archivePath).c_str(),
                             section.replacedCount, section.entryCount);
         std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
     }
@@ -120,8 +125,6 @@ int Run(const std::vector<std::string>& args)
         return UsageError("unexpected argument \"" + line.Positionals()[0] + "\"", kUsage);
     if (line.Has("--json") && !line.Has("--dry-run"))
         return UsageError("--json goes with --dry-run", kUsage);
-    if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
-        return UsageError("--game-dir needs a folder", kUsage);
 
     CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
     sink.SetSilent(line.Has("--json"));

@@ -1,15 +1,234 @@
+#include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
+#include "Cp1250.h"
+#include "FileStream.h"
+#include "GamePaths.h"
+#include "PatchDiff.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kUsage[] = "Usage: lodpatch diff ...\n";
+constexpr char kUsage[] =
+    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH\n"
+    "\n"
+    "Builds the patch that turns the original LOD archives into the translated ones:\n"
+    "applying PATCH to ORIGINAL gives TRANSLATED byte for byte.\n"
+    "\n"
+    "ORIGINAL and TRANSLATED are two data folders, whose *.lod archives are paired\n"
+    "by name ignoring case (subfolders are not searched; an archive in only one of\n"
+    "them is skipped), or two archives, named in the patch as TRANSLATED is.\n"
+    "\n"
+    "A patch only replaces entries' payloads and header words 0, 1 and 6, and\n"
+    "applying it always packs an archive. Anything else (an entry added, removed,\n"
+    "renamed or moved, a changed head, directory record or other header word, an\n"
+    "unpacked translated archive) is listed on stderr and nothing is written.\n"
+    "\n"
+    "  -o, --output PATCH  the patch file to write\n";
 
-int Run(const std::vector<std::string>&)
+struct ArchivePair {
+    std::string name; // as the patch names it
+    std::string originalPath;
+    std::string translatedPath;
+};
+
+// What the folders held besides the pairs.
+struct Unpaired {
+    std::vector<std::string> onlyOriginal;
+    std::vector<std::string> onlyTranslated;
+};
+
+enum class PathKind { Missing, Folder, File };
+
+PathKind KindOf(const std::string& path)
 {
-    return kExitFailed;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status))
+        return PathKind::Missing;
+    return fs::is_directory(status) ? PathKind::Folder : PathKind::File;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    const bool endsInSeparator = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    return folder + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
+}
+
+bool IsLodName(const std::string& name)
+{
+    return name.size() > 4 && EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".lod");
+}
+
+// The *.lod files directly in the folder, by their names folded to lower case.
+using ArchivesByName = std::map<std::string, std::vector<std::string>>;
+
+bool ListArchives(const std::string& folder, ArchivesByName& archives)
+{
+    std::error_code error;
+    for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
+        std::error_code typeError;
+        const std::string name = item->path().filename().string();
+        if (item->is_regular_file(typeError) && IsLodName(name))
+            archives[FoldedAscii(name)].push_back(name);
+    }
+    if (error)
+        std::fprintf(stderr, "lodpatch: cannot list \"%s\": %s\n", folder.c_str(), error.message().c_str());
+    return !error;
+}
+
+void PairFolders(const std::string& original, const ArchivesByName& originals, const std::string& translated,
+                 const ArchivesByName& translations, std::vector<ArchivePair>& pairs, Unpaired& unpaired,
+                 CPatchDiff& diff)
+{
+    for (const auto& [folded, names] : originals)
+        if (!translations.count(folded))
+            unpaired.onlyOriginal.insert(unpaired.onlyOriginal.end(), names.begin(), names.end());
+    for (const auto& [folded, names] : translations) {
+        const auto found = originals.find(folded);
+        if (found == originals.end()) {
+            unpaired.onlyTranslated.insert(unpaired.onlyTranslated.end(), names.begin(), names.end());
+        } else if (names.size() > 1 || found->second.size() > 1) {
+            diff.AddProblem(names.front() + ": more than one archive of this name, ignoring case, in one folder");
+        } else {
+            pairs.push_back({names.front(), InFolder(original, found->second.front()),
+                             InFolder(translated, names.front())});
+        }
+    }
+}
+
+// Pairs the archives to compare; an exit status when that already fails.
+std::optional<int> FindPairs(const std::string& original, const std::string& translated,
+                             std::vector<ArchivePair>& pairs, Unpaired& unpaired, CPatchDiff& diff)
+{
+    const PathKind originalKind = KindOf(original);
+    const PathKind translatedKind = KindOf(translated);
+    if (originalKind == PathKind::Missing || translatedKind == PathKind::Missing) {
+        const std::string& missing = originalKind == PathKind::Missing ? original : translated;
+        std::fprintf(stderr, "lodpatch: \"%s\" does not exist\n", missing.c_str());
+        return kExitFailed;
+    }
+    if (originalKind != translatedKind)
+        return UsageError("ORIGINAL and TRANSLATED must both be folders or both be archives", kUsage);
+    if (originalKind == PathKind::File) {
+        pairs.push_back({fs::path(translated).filename().string(), original, translated});
+        return std::nullopt;
+    }
+    ArchivesByName originals;
+    ArchivesByName translations;
+    if (!ListArchives(original, originals) || !ListArchives(translated, translations))
+        return kExitFailed;
+    PairFolders(original, originals, translated, translations, pairs, unpaired, diff);
+    return std::nullopt;
+}
+
+// The archives are read only after the patch is written: it must not be one of them.
+bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
+{
+    std::error_code error;
+    for (const ArchivePair& pair : pairs)
+        if (fs::equivalent(output, pair.originalPath, error) || fs::equivalent(output, pair.translatedPath, error))
+            return true;
+    return false;
+}
+
+// On any failure the file is removed, so no partial patch is ever left.
+bool WritePatchFile(const std::string& path, const std::string& bytes)
+{
+    CFileStream out;
+    if (!out.Open(path, "wb"))
+        return false;
+    if (out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close())
+        return true;
+    out.Close();
+    std::remove(path.c_str());
+    return false;
+}
+
+void ReportProblems(const CPatchDiff& diff)
+{
+    std::fputs("lodpatch: these differences cannot be carried by a patch; nothing was written:\n", stderr);
+    for (const std::string& problem : diff.Problems())
+        std::fprintf(stderr, "  %s\n", Cp1250ToUtf8(problem).c_str());
+}
+
+void PrintNames(const char* heading, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    std::printf("%s", heading);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        std::printf("%s%s", i == 0 ? " " : ", ", Cp1250ToUtf8(names[i]).c_str());
+    std::printf("\n");
+}
+
+void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::string& patchPath,
+                  std::size_t patchBytes)
+{
+    for (const CPatchDiff::ArchiveReport& archive : diff.Archives()) {
+        const std::string name = Cp1250ToUtf8(archive.name);
+        if (archive.identical)
+            std::printf("%s: identical, no section\n", name.c_str());
+        else if (archive.changedCount == 0)
+            std::printf("%s: no entry changed; a section with no entries packs it\n", name.c_str());
+        else
+            std::printf("%s: %zu of %zu entries to replace\n", name.c_str(), archive.changedCount,
+                        archive.entryCount);
+    }
+    PrintNames("Skipped, only in ORIGINAL:", unpaired.onlyOriginal);
+    PrintNames("Skipped, only in TRANSLATED:", unpaired.onlyTranslated);
+    std::printf("Compared %zu archive(s): %zu section(s), %zu entries, %llu payload bytes.\n",
+                diff.Archives().size(), diff.SectionCount(), diff.EntryCount(),
+                static_cast<unsigned long long>(diff.PayloadBytes()));
+    std::printf("Wrote %s (%zu bytes).\n", patchPath.c_str(), patchBytes);
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    const CCommandLine line(args, {"-o", "--output"}, {});
+    if (!line.Error().empty())
+        return UsageError(line.Error(), kUsage);
+    if (line.Positionals().size() != 2)
+        return UsageError("diff compares two things: ORIGINAL and TRANSLATED", kUsage);
+    const std::optional<std::string> output = line.Value("-o") ? line.Value("-o") : line.Value("--output");
+    if (!output || output->empty())
+        return UsageError("-o PATCH is missing", kUsage);
+
+    std::vector<ArchivePair> pairs;
+    Unpaired unpaired;
+    CPatchDiff diff;
+    const std::vector<std::string>& paths = line.Positionals();
+    if (const std::optional<int> status = FindPairs(paths[0], paths[1], pairs, unpaired, diff))
+        return *status;
+    if (IsOneOf(*output, pairs))
+        return UsageError("PATCH must not be one of the archives", kUsage);
+    for (const ArchivePair& pair : pairs)
+        diff.CompareArchives(pair.name, pair.originalPath, pair.translatedPath);
+    if (!diff.Problems().empty()) {
+        ReportProblems(diff);
+        return kExitFailed;
+    }
+    if (pairs.empty()) {
+        std::fputs("lodpatch: no *.lod archive is in both folders; nothing was written\n", stderr);
+        return kExitFailed;
+    }
+
+    const std::string patch = diff.BuildPatch();
+    if (!WritePatchFile(*output, patch)) {
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\"; nothing was written\n", output->c_str());
+        return kExitFailed;
+    }
+    PrintSummary(diff, unpaired, *output, patch.size());
+    return kExitOk;
 }
 
 } // namespace
 
-const Command kDiffCommand = {"diff", "(not yet)", kUsage, Run};
+const Command kDiffCommand = {"diff", "build a patch from original and translated archives", kUsage, Run};

@@ -1,15 +1,187 @@
+#include "ArchiveReader.h"
+#include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
+#include "Cp1250.h"
+#include "GamePaths.h"
+#include "TerminalText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
-constexpr char kUsage[] = "Usage: lodpatch extract ...\n";
+constexpr char kUsage[] =
+    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw]\n"
+    "\n"
+    "Writes entries of a LOD archive to files in DIR, each named as its entry.\n"
+    "Without NAMEs every entry is written. An entry whose name is not a safe file\n"
+    "name (a separator, ':', a device name, \"..\", ...) is skipped and reported;\n"
+    "of entries that share a name, letter case aside, only the first is written.\n"
+    "\n"
+    "  ARCHIVE  the LOD archive, such as data/events.lod\n"
+    "  NAME     an entry to write; the letter case of A to Z does not matter\n"
+    "  -o DIR   the folder to write to; made when missing\n"
+    "  --raw    write each entry as stored (name copy, header and payload),\n"
+    "           not its payload alone\n";
 
-int Run(const std::vector<std::string>&)
+struct ExtractJob {
+    std::string outDir;
+    bool whole = false;
+};
+
+// A name on the command line is the terminal's text: it picks an entry by its
+// bytes as well as by their UTF-8 form.
+bool Picks(const std::string& wanted, const std::string& entryName)
 {
-    return kExitFailed;
+    return EqualsAsciiNoCase(entryName, wanted) || EqualsAsciiNoCase(Cp1250ToUtf8(entryName), wanted);
+}
+
+// The entries the names pick, in directory order; all of them without names.
+std::vector<const LodEntry*> Select(const CArchiveReader& archive, const std::vector<std::string>& names,
+                                    std::vector<std::string>& unmatched)
+{
+    std::vector<bool> picked(archive.Entries().size(), names.empty());
+    for (const std::string& wanted : names) {
+        bool found = false;
+        for (std::size_t i = 0; i < picked.size(); ++i)
+            if (Picks(wanted, archive.NameOf(archive.Entries()[i])))
+                picked[i] = found = true;
+        if (!found)
+            unmatched.push_back(wanted);
+    }
+    std::vector<const LodEntry*> selected;
+    for (std::size_t i = 0; i < picked.size(); ++i)
+        if (picked[i])
+            selected.push_back(&archive.Entries()[i]);
+    return selected;
+}
+
+bool IsDeviceName(const std::string& name)
+{
+    std::string stem = FoldedAscii(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+// An entry's name comes from the archive and becomes a file name in DIR: it
+// must not reach out of DIR (separators, drives, streams, "..") nor be a name
+// that Windows would store otherwise or take for a device. The same rule holds
+// on every platform, so an archive extracts alike everywhere.
+bool IsSafeFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/\\:<>\"|?*", c) != nullptr)
+            return false;
+    return name.back() != '.' && name.back() != ' ' && !IsDeviceName(name);
+}
+
+bool IsSymlink(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+}
+
+bool MakeFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
+
+// The raw bytes of the name make the file name, as the game spells it.
+bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
+{
+    const std::string& dir = job.outDir;
+    const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
+    const std::string path = dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + archive.NameOf(entry);
+    // A link already in DIR would carry the write elsewhere.
+    if (IsSymlink(path)) {
+        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path).c_str());
+        return false;
+    }
+    CFileStream out;
+    if (out.Open(path, "wb") && archive.CopyEntry(entry, job.whole, out) && out.Close())
+        return true;
+    out.Close();
+    std::remove(path.c_str());
+    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path).c_str());
+    return false;
+}
+
+// Writes what it can; false when any selected entry was refused or failed.
+bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& selected, const ExtractJob& job)
+{
+    bool allWritten = true;
+    std::size_t written = 0;
+    std::set<std::string> namesWritten; // folded, as the game compares them
+    for (const LodEntry* entry : selected) {
+        const std::string name = archive.NameOf(*entry);
+        const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
+        if (!IsSafeFileName(name)) {
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: its name is not a safe file name\n",
+                         number, TerminalText(name).c_str());
+            allWritten = false;
+        } else if (!namesWritten.insert(FoldedAscii(name)).second) {
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
+                         TerminalText(name).c_str());
+        } else if (WriteEntry(archive, *entry, job)) {
+            ++written;
+        } else {
+            allWritten = false;
+        }
+    }
+    std::printf("%zu %s written to %s\n", written, written == 1 ? "file" : "files", job.outDir.c_str());
+    return allWritten;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    const CCommandLine line(args, {"-o"}, {"--raw"});
+    if (!line.Error().empty())
+        return UsageError(line.Error(), kUsage);
+    if (line.Positionals().empty())
+        return UsageError("extract needs an ARCHIVE", kUsage);
+    const std::optional<std::string> outDir = line.Value("-o");
+    if (!outDir || outDir->empty())
+        return UsageError("extract needs a folder: -o DIR", kUsage);
+
+    const std::string& path = line.Positionals()[0];
+    CArchiveReader archive;
+    std::string error;
+    if (!archive.Open(path, error)) {
+        std::fprintf(stderr, "lodpatch: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    const std::vector<std::string> names(line.Positionals().begin() + 1, line.Positionals().end());
+    std::vector<std::string> unmatched;
+    const std::vector<const LodEntry*> selected = Select(archive, names, unmatched);
+    if (!unmatched.empty()) {
+        std::string list;
+        for (const std::string& name : unmatched)
+            list += (list.empty() ? "\"" : ", \"") + name + "\"";
+        std::fprintf(stderr, "lodpatch: no entry named %s in \"%s\"; nothing written\n", list.c_str(), path.c_str());
+        return kExitFailed;
+    }
+    if (!MakeFolder(*outDir)) {
+        std::fprintf(stderr, "lodpatch: cannot make the folder \"%s\"\n", outDir->c_str());
+        return kExitFailed;
+    }
+    return ExtractAll(archive, selected, {*outDir, line.Has("--raw")}) ? kExitOk : kExitFailed;
 }
 
 } // namespace
 
-const Command kExtractCommand = {"extract", "(not yet)", kUsage, Run};
+const Command kExtractCommand = {"extract", "write entries of a LOD archive to files", kUsage, Run};

@@ -34,8 +34,14 @@ std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink)
 
 std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink)
 {
-    if (const std::optional<std::string> dir = line.Value(kGameDirOption))
+    if (const std::optional<std::string> dir = line.Value(kGameDirOption)) {
+        if (line.Value(kWinePrefixOption) || dir->empty()) {
+            std::fputs("lodpatch: give a game folder with --game-dir, or a Wine prefix to find it in, not both\n",
+                       stderr);
+            return std::nullopt;
+        }
         return WithSeparator(*dir);
+    }
 #ifdef _WIN32
     CConsoleSystem system;
     const std::optional<std::string> gameDir = LocateThrough(system, sink);

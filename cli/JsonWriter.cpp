@@ -37,9 +37,19 @@ void CJsonWriter::Key(const std::string& name)
 
 void CJsonWriter::String(const std::string& text)
 {
+    Quoted(Cp1250ToUtf8(text));
+}
+
+void CJsonWriter::Path(const std::string& path)
+{
+    Quoted(PathToUtf8(path));
+}
+
+void CJsonWriter::Quoted(const std::string& utf8)
+{
     BeforeValue();
     std::string quoted = "\"";
-    for (char c : Cp1250ToUtf8(text)) {
+    for (char c : utf8) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             quoted += '\\';

@@ -18,6 +18,8 @@ public:
     void EndArray();
     void Key(const std::string& name);
     void String(const std::string& text);
+    // A path: its bytes as they are when they are UTF-8, else as Windows-1250.
+    void Path(const std::string& path);
     void Number(std::uint64_t value);
     void Bool(bool value);
     void Null();
@@ -36,6 +38,7 @@ private:
     template <typename T>
     void Write(T value) { Number(static_cast<std::uint64_t>(value)); }
 
+    void Quoted(const std::string& utf8);
     void BeforeValue();
     void Open(char bracket);
     void Close(char bracket);

@@ -5,10 +5,10 @@
 #include "LodWriter.h"
 #include "PatchWriter.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -74,7 +74,9 @@ constexpr char kReadme[] =
 
 bool MakeFolder(const std::string& path)
 {
-    return ::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    std::error_code error;
+    std::filesystem::create_directory(path, error); // no error when it is a folder already
+    return !error;
 }
 
 } // namespace

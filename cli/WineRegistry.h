@@ -2,7 +2,9 @@
 
 #include "PosixSystem.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 // The registry of a Wine prefix, read from its system.reg (which holds
 // HKEY_LOCAL_MACHINE), so that lodpatch finds the game as the installer does.
@@ -16,6 +18,15 @@ public:
     void CloseKey(RegKey key) override;
     void Pause(unsigned) override {}
 
+    // One value as RegQueryValueExA gives it: strings as Windows-1250 bytes.
+    struct Value {
+        std::string name;
+        std::string data;
+        bool isString = false;
+    };
+
 private:
     std::string m_prefix;
+    std::map<RegKey, std::vector<Value>> m_openKeys;
+    RegKey m_nextKey = 1;
 };

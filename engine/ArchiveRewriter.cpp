@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_map>
 
@@ -18,10 +19,11 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 struct FoldedHash {
     std::size_t operator()(std::string_view text) const
     {
-        std::size_t hash = 14695981039346656037ull;
+        // 64-bit FNV-1a even where std::size_t has 32 bits (the Windows build).
+        std::uint64_t hash = 14695981039346656037ull;
         for (char c : text)
             hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
-        return hash;
+        return static_cast<std::size_t>(hash);
     }
 };
 

@@ -1,10 +1,14 @@
 #include "Fixtures.h"
 #include "PatchRun.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <sys/stat.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,7 +69,7 @@ protected:
 
 TEST_F(ApplyPatchFailure, PatchFileMissing)
 {
-    ::unlink(m_game.PatchPath().c_str());
+    std::remove(m_game.PatchPath().c_str());
     ExpectFailure("Nelze otevřít soubor \"" + m_game.PatchPath() + "\".");
     EXPECT_EQ(Only(m_log, "status "), std::vector<std::string>{});
 }
@@ -126,10 +130,12 @@ TEST_F(ApplyPatchFailure, DamagedArchive)
 
 TEST_F(ApplyPatchFailure, TemporaryFileCannotBeCreated)
 {
-    ASSERT_EQ(::mkdir(m_game.TempPath().c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(m_game.TempPath()));
     ExpectFailure("Nelze vytvořit dočasný soubor.");
 }
 
+// Windows has no full device to point the temporary file at.
+#ifndef _WIN32
 TEST_F(ApplyPatchFailure, DiskFullWhileWriting)
 {
     ASSERT_EQ(::symlink("/dev/full", m_game.TempPath().c_str()), 0);
@@ -138,6 +144,7 @@ TEST_F(ApplyPatchFailure, DiskFullWhileWriting)
     EXPECT_EQ(m_game.ReadArchive("x.lod"), m_archive);
     EXPECT_EQ(m_game.DataFiles(), std::vector<std::string>{"x.lod"}) << "the temporary file is removed";
 }
+#endif
 
 TEST_F(ApplyPatchFailure, ArchiveCannotBeReplaced)
 {

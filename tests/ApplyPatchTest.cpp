@@ -2,7 +2,9 @@
 #include "PatchRun.h"
 #include "PatchStep.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -200,6 +202,9 @@ TEST_F(ApplyPatchStep, APatchWithNoSectionsTouchesNothing)
     EXPECT_EQ(m_game.ReadArchive("x.lod"), archive);
 }
 
+// The POSIX build's own case lookup: on Windows the file system ignores case,
+// and "EVENTS.LOD" below would name the archive itself.
+#ifndef _WIN32
 TEST_F(ApplyPatchStep, FindsFoldersAndArchivesWhateverTheirLetterCase)
 {
     // As Windows would: the game's "Data" folder and "Events.lod" for "data" and "EVENTS.LOD".
@@ -223,6 +228,7 @@ TEST_F(ApplyPatchStep, FindsFoldersAndArchivesWhateverTheirLetterCase)
     EXPECT_FALSE(FileExists(dataDir + "$$$temp.lod"));
     EXPECT_FALSE(FileExists(dataDir + "EVENTS.LOD"));
 }
+#endif
 
 } // namespace
 

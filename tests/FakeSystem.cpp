@@ -39,7 +39,7 @@ void CFakeSystem::CloseKey(RegKey key)
 
 bool CFakeSystem::MoveOver(const std::string& from, const std::string& to)
 {
-    return !m_moveFails && CPosixSystem::MoveOver(from, to);
+    return !m_moveFails && CNativeSystem::MoveOver(from, to);
 }
 
 void CFakeSystem::Pause(unsigned milliseconds)

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "PosixSystem.h"
+#include "NativeSystem.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// The real file system, with a registry that gives whatever answer a test
-// sets, pauses that are recorded instead of slept, and a replacement that can
-// be made to fail. Its calls go into the same log as the sink's.
-class CFakeSystem : public CPosixSystem {
+// The platform's real file system and replacement, with a registry that gives
+// whatever answer a test sets, pauses that are recorded instead of slept, and a
+// replacement that can be made to fail. Its calls go into the same log as the
+// sink's.
+class CFakeSystem : public CNativeSystem {
 public:
     explicit CFakeSystem(std::vector<std::string>& log) : m_log(log) {}
 

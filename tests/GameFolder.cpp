@@ -3,28 +3,44 @@
 #include "LodWriter.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
-#include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
+#include <system_error>
 
-CGameFolder::CGameFolder()
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new, empty folder under the system's temporary folder ($TMPDIR on POSIX,
+// %TEMP% on Windows); creating it is what claims the name.
+std::string MakeUniqueFolder()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lodpatch-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_root = pattern + "/";
-    ::mkdir((m_root + "game").c_str(), 0755);
-    ::mkdir(DataDir().c_str(), 0755);
+    const fs::path base = fs::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = base / ("lodpatch-test-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(folder, error))
+            return folder.string() + kPathSeparator;
+    }
+    throw std::runtime_error("cannot create a test folder in " + base.string());
+}
+
+} // namespace
+
+CGameFolder::CGameFolder() : m_root(MakeUniqueFolder())
+{
+    fs::create_directory(GameDir());
+    fs::create_directory(DataDir());
 }
 
 CGameFolder::~CGameFolder()
 {
-    std::system(("rm -rf '" + m_root + "'").c_str());
+    std::error_code error;
+    fs::remove_all(m_root, error);
 }
 
 void CGameFolder::WriteArchive(const std::string& name, const std::string& bytes) const
@@ -47,10 +63,9 @@ void CGameFolder::WritePatch(const std::string& bytes) const
 std::vector<std::string> CGameFolder::DataFiles() const
 {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(DataDir().c_str()), ::closedir);
-    while (const dirent* item = dir ? ::readdir(dir.get()) : nullptr)
-        if (std::string(item->d_name) != "." && std::string(item->d_name) != "..")
-            names.push_back(item->d_name);
+    std::error_code error;
+    for (const fs::directory_entry& item : fs::directory_iterator(DataDir(), error))
+        names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -65,6 +80,6 @@ std::string ReadWholeFile(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return fs::exists(path, error);
 }

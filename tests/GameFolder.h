@@ -1,10 +1,13 @@
 #pragma once
 
+#include "GamePaths.h"
+
 #include <string>
 #include <vector>
 
 // A game folder of its own for one test: <root>/game/data/ and a patch file
-// beside the game, removed with the object.
+// beside the game, removed with the object. Paths use the separator the engine
+// builds its own with, so that a test compares them as they come.
 class CGameFolder {
 public:
     CGameFolder();
@@ -13,8 +16,8 @@ public:
     CGameFolder& operator=(const CGameFolder&) = delete;
 
     const std::string& Root() const { return m_root; }
-    std::string GameDir() const { return m_root + "game/"; }
-    std::string DataDir() const { return m_root + "game/data/"; }
+    std::string GameDir() const { return m_root + "game" + kPathSeparator; }
+    std::string DataDir() const { return GameDir() + "data" + kPathSeparator; }
     std::string PatchPath() const { return m_root + "RO7ZO.PTC"; }
     std::string TempPath() const { return DataDir() + "$$$temp.lod"; }
 

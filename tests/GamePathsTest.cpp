@@ -4,11 +4,19 @@
 
 namespace {
 
+#ifdef _WIN32
+TEST(GamePaths, WindowsPathsStayAsTheyAre)
+{
+    EXPECT_EQ(NativePath("C:\\Games\\MM7\\data/sub\\x.lod"), "C:\\Games\\MM7\\data/sub\\x.lod");
+    EXPECT_EQ(DataFolderOf("C:\\Games\\MM7\\"), "C:\\Games\\MM7\\data\\");
+}
+#else
 TEST(GamePaths, BackslashesSeparateInThePosixBuild)
 {
     EXPECT_EQ(NativePath("C:\\Games\\MM7\\data/sub\\x.lod"), "C:/Games/MM7/data/sub/x.lod");
     EXPECT_EQ(DataFolderOf("/games/mm7/"), "/games/mm7/data/");
 }
+#endif
 
 TEST(GamePaths, APathMustFitItsBuffer)
 {

@@ -1,1 +1,310 @@
+#include "CommandRun.h"
+#include "Fixtures.h"
+#include "GameFolder.h"
+
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+
+namespace {
+
+const std::string kLodpatch = LODPATCH_EXE;
+
+Outcome Lodpatch(const CGameFolder& folder, const std::string& args)
+{
+    return RunIn(folder.Root(), kLodpatch + " " + args);
+}
+
+// JSON without its layout; the fixtures' texts hold no spaces.
+std::string Compact(std::string json)
+{
+    json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return c == ' ' || c == '\n'; }), json.end());
+    return json;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two sections; the first has a kind 1 entry (with extra values) and a kind 0
+// entry with a Czech name.
+std::string TwoSectionPatch()
+{
+    CPatchWriter patch;
+    patch.AddSection("EVENTS.LOD");
+    patch.Add(PatchEntryOf("global.txt", "abc", 1));
+    CPatchWriter::Entry czech = PatchEntryOf("Příliš.txt", "hello");
+    czech.headerWord1 = 7;
+    czech.headerWord6 = 9;
+    patch.Add(czech);
+    patch.AddSection("icons.lod");
+    patch.Add(PatchEntryOf("stats.txt", "wxyz"));
+    return patch.Build();
+}
+
+TEST(InspectInfo, ShowsSectionsEntriesAndTotals)
+{
+    CGameFolder folder;
+    folder.WritePatch(TwoSectionPatch());
+
+    const Outcome table = Lodpatch(folder, "info RO7ZO.PTC");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, u8R"(RO7ZO.PTC: 2 sections, 3 entries, 12 payload bytes
+
+Section 1: EVENTS.LOD, 2 entries
+  KIND       WORD1       WORD6     PAYLOAD  EXTRA1  EXTRA2  NAME
+     1  0xA1A1A1A1  0xB6B6B6B6           3  0xE1E1  0xE2E2  global.txt
+     0  0x00000007  0x00000009           5       -       -  Příliš.txt
+
+Section 2: icons.lod, 1 entry
+  KIND       WORD1       WORD6     PAYLOAD  EXTRA1  EXTRA2  NAME
+     0  0xA1A1A1A1  0xB6B6B6B6           4       -       -  stats.txt
+)");
+
+    const Outcome json = Lodpatch(folder, "info --json RO7ZO.PTC");
+    EXPECT_EQ(json.status, 0) << json.err;
+    // Payloads start after magic (32), count (4), counted names, kind, three
+    // words and, for kind 1, two 16-bit extras.
+    EXPECT_EQ(Compact(json.out),
+              Compact(u8R"({"sections":[
+                {"archive":"EVENTS.LOD","entries":[
+                  {"name":"global.txt","kind":1,"headerWord1":2711724449,"headerWord6":3065427638,
+                   "dataLength":3,"dataOffset":79,"extra1":57825,"extra2":58082},
+                  {"name":"Příliš.txt","kind":0,"headerWord1":7,"headerWord6":9,"dataLength":5,"dataOffset":106}]},
+                {"archive":"icons.lod","entries":[
+                  {"name":"stats.txt","kind":0,"headerWord1":2711724449,"headerWord6":3065427638,
+                   "dataLength":4,"dataOffset":148}]}],
+              "totals":{"sections":2,"entries":3,"payloadBytes":12}})"));
+}
+
+TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
+{
+    CGameFolder folder;
+    const std::string good = TwoSectionPatch();
+    CPatchWriter foreign;
+    foreign.SetMagicField("NaVU Patch Might&Magic VII");
+    std::string overcounted = good;
+    overcounted[32] = 3; // three sections said, two there
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"foreign magic", foreign.Build(), "is not a patch file"},
+        {"too short for its count", good.substr(0, 34), "ends before its section count"},
+        {"cut inside a payload", good.substr(0, good.size() - 1), "section 2 of 2"},
+        {"cut inside the first section", good.substr(0, 60), "section 1 of 2"},
+        {"more sections counted than held", overcounted, "section 3 of 3"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteWholeFile(folder.Root() + "bad.ptc", c.bytes));
+        for (const char* json : {"", " --json"}) {
+            const Outcome outcome = Lodpatch(folder, std::string("info bad.ptc") + json);
+            EXPECT_EQ(outcome.status, 1) << c.what;
+            EXPECT_EQ(outcome.out, "") << c.what << ": no half report";
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << "\n" << outcome.err;
+        }
+    }
+    EXPECT_EQ(Lodpatch(folder, "info missing.ptc").status, 1);
+}
+
+std::vector<CLodWriter::Entry> TwoEntries()
+{
+    return {LodEntryOf("global.txt", "abc", 1), LodEntryOf("Příliš.txt", "hello", 2)};
+}
+
+TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
+{
+    CGameFolder folder;
+    folder.WriteArchive("six.lod", LodOf(LodVariant::MMVI, TwoEntries()));
+    folder.WriteArchive("eight.lod", LodOf(LodVariant::MMVIII, TwoEntries()));
+
+    // MMVI: 32-byte records and a 48-byte prefix; MMVIII: 76 and 96, no word 4.
+    const Outcome six = Lodpatch(folder, "list --json game/data/six.lod");
+    EXPECT_EQ(six.status, 0) << six.err;
+    EXPECT_EQ(Compact(six.out),
+              Compact(u8R"({"variant":"MMVI",
+                "head":{"directoryOffset":288,"contentSize":168,"headWord3":858993459,"entryCount":2},
+                "entries":[
+                  {"name":"global.txt","offset":64,"size":51,"payloadSize":3,"word3":50331649,"word4":67108865},
+                  {"name":"Příliš.txt","offset":115,"size":53,"payloadSize":5,"word3":50331650,"word4":67108866}]})"));
+
+    const Outcome eight = Lodpatch(folder, "list game/data/eight.lod --json");
+    EXPECT_EQ(eight.status, 0) << eight.err;
+    EXPECT_EQ(Compact(eight.out),
+              Compact(u8R"({"variant":"MMVIII",
+                "head":{"directoryOffset":288,"contentSize":352,"headWord3":858993459,"entryCount":2},
+                "entries":[
+                  {"name":"global.txt","offset":152,"size":99,"payloadSize":3,"word3":50331649},
+                  {"name":"Příliš.txt","offset":251,"size":101,"payloadSize":5,"word3":50331650}]})"));
+
+    const Outcome table = Lodpatch(folder, "list game/data/six.lod");
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out, u8R"(game/data/six.lod: MMVI archive, 2 entries
+Head: directoryOffset 288, contentSize 168, headWord3 0x33333333, entryCount 2
+
+      OFFSET        SIZE     PAYLOAD       WORD3       WORD4  NAME
+          64          51           3  0x03000001  0x04000001  global.txt
+         115          53           5  0x03000002  0x04000002  Příliš.txt
+)");
+}
+
+TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
+{
+    CGameFolder folder;
+    CLodWriter unknown(LodVariant::MMVIII);
+    unknown.SetVersionText("MMVII");
+    unknown.Add(LodEntryOf("a.txt", "abc"));
+    const std::string good = LodOf(LodVariant::MMVIII, TwoEntries());
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"unknown version", unknown.Build(), "is not an MMVI or MMVIII LOD archive"},
+        {"last entry cut short", good.substr(0, good.size() - 1), "is damaged"},
+        {"directory cut short", good.substr(0, 300), "is damaged"},
+    };
+    for (const auto& c : cases) {
+        folder.WriteArchive("bad.lod", c.bytes);
+        const Outcome outcome = Lodpatch(folder, "list --json game/data/bad.lod");
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.out, "") << c.what;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << "\n" << outcome.err;
+    }
+}
+
+TEST(InspectExtract, WritesPayloadsOrWholeEntriesUnderTheirNames)
+{
+    for (const LodVariant variant : {LodVariant::MMVI, LodVariant::MMVIII}) {
+        SCOPED_TRACE(variant == LodVariant::MMVI ? "MMVI" : "MMVIII");
+        CGameFolder folder;
+        const std::vector<CLodWriter::Entry> entries = TwoEntries();
+        folder.WriteArchive("a.lod", LodOf(variant, entries));
+
+        const Outcome all = Lodpatch(folder, "extract game/data/a.lod -o out/new");
+        EXPECT_EQ(all.status, 0) << all.err;
+        EXPECT_EQ(all.out, "2 files written to out/new\n");
+        // The file is named by the entry's own bytes (Windows-1250), as the game has it.
+        EXPECT_EQ(FilesIn(folder.Root() + "out/new"), (std::vector<std::string>{"Příliš.txt", "global.txt"}));
+        EXPECT_EQ(ReadWholeFile(folder.Root() + "out/new/global.txt"), "abc");
+        EXPECT_EQ(ReadWholeFile(folder.Root() + "out/new/Příliš.txt"), "hello");
+
+        // Names from the terminal pick by bytes or by UTF-8, A to Z in any case.
+        const Outcome picked = Lodpatch(folder, std::string("extract game/data/a.lod GLOBAL.Txt ") + u8"příliš.TXT" +
+                                                    " --raw -o raw");
+        EXPECT_EQ(picked.status, 0) << picked.err;
+        for (const CLodWriter::Entry& entry : entries) {
+            std::string stored = entry.name;
+            stored.resize(LayoutOf(variant).nameBytes, '\0');
+            stored.append(entry.header.begin(), entry.header.end());
+            stored += entry.payload;
+            EXPECT_EQ(ReadWholeFile(folder.Root() + "raw/" + entry.name), stored) << entry.name;
+        }
+
+        const Outcome one = Lodpatch(folder, "extract -o one game/data/a.lod gLoBaL.tXt");
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(FilesIn(folder.Root() + "one"), std::vector<std::string>{"global.txt"});
+    }
+}
+
+TEST(InspectExtract, NeverWritesOutsideTheFolder)
+{
+    CGameFolder folder;
+    const char* const hostile[] = {"../evil", "a/b", "..", ".", "", "/abs", "\\evil", "..\\evil",
+                                   "C:evil",  "x\x1b[2Jy", "con.txt", "trail.", "what?"};
+    std::vector<CLodWriter::Entry> entries;
+    for (const char* name : hostile)
+        entries.push_back(LodEntryOf(name, "bad"));
+    entries.push_back(LodEntryOf("ok.txt", "good"));
+    entries.push_back(LodEntryOf("link.txt", "through the link"));
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVIII, entries));
+    std::filesystem::create_directory(folder.Root() + "out");
+    std::filesystem::create_symlink(folder.Root() + "target", folder.Root() + "out/link.txt");
+
+    const Outcome outcome = Lodpatch(folder, "extract game/data/a.lod -o out");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"link.txt", "ok.txt"}));
+    EXPECT_EQ(ReadWholeFile(folder.Root() + "out/ok.txt"), "good") << "the safe entries are still written";
+    EXPECT_FALSE(FileExists(folder.Root() + "evil"));
+    EXPECT_FALSE(FileExists(folder.Root() + "target"));
+    EXPECT_NE(outcome.err.find("entry 1 \"../evil\" not written"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("entry 5 \"\" not written"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("\"x\\x1B[2Jy\""), std::string::npos) << "control bytes are shown, not sent";
+    EXPECT_NE(outcome.err.find("symbolic link"), std::string::npos) << outcome.err;
+
+    const Outcome named = Lodpatch(folder, "extract game/data/a.lod ../EVIL -o named");
+    EXPECT_EQ(named.status, 1);
+    EXPECT_TRUE(FilesIn(folder.Root() + "named").empty());
+    EXPECT_FALSE(FileExists(folder.Root() + "evil"));
+}
+
+TEST(InspectExtract, WritesTheFirstOfEntriesThatShareAName)
+{
+    CGameFolder folder;
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("Dup.txt", "first"), LodEntryOf("x.txt", "x"),
+                                                          LodEntryOf("dUP.TXT", "second")}));
+    const Outcome outcome = Lodpatch(folder, "extract game/data/a.lod -o out");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"Dup.txt", "x.txt"}));
+    EXPECT_EQ(ReadWholeFile(folder.Root() + "out/Dup.txt"), "first");
+    EXPECT_NE(outcome.err.find("entry 3 \"dUP.TXT\" not written: an earlier entry has that name"), std::string::npos)
+        << outcome.err;
+}
+
+TEST(InspectExtract, FailsWithoutWritingOnAnUnknownNameOrADamagedArchive)
+{
+    CGameFolder folder;
+    const std::string archive = LodOf(LodVariant::MMVIII, TwoEntries());
+    folder.WriteArchive("a.lod", archive);
+    folder.WriteArchive("cut.lod", archive.substr(0, archive.size() - 1));
+
+    const Outcome unknown = Lodpatch(folder, "extract game/data/a.lod global.txt nope other -o out");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("no entry named \"nope\", \"other\""), std::string::npos) << unknown.err;
+    EXPECT_FALSE(FileExists(folder.Root() + "out"));
+
+    const Outcome damaged = Lodpatch(folder, "extract game/data/cut.lod -o out");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("is damaged"), std::string::npos) << damaged.err;
+    EXPECT_FALSE(FileExists(folder.Root() + "out"));
+}
+
+TEST(InspectCommands, UsageErrorsExitWithTwo)
+{
+    CGameFolder folder;
+    const struct {
+        const char* args;
+        const char* usage;
+    } cases[] = {
+        {"info", "Usage: lodpatch info PATCH"},
+        {"info a.ptc b.ptc", "Usage: lodpatch info PATCH"},
+        {"info a.ptc --raw", "Usage: lodpatch info PATCH"},
+        {"list", "Usage: lodpatch list ARCHIVE"},
+        {"list a.lod -o out", "Usage: lodpatch list ARCHIVE"},
+        {"extract a.lod", "Usage: lodpatch extract ARCHIVE"},
+        {"extract -o out", "Usage: lodpatch extract ARCHIVE"},
+        {"extract a.lod -o", "Usage: lodpatch extract ARCHIVE"},
+        {"extract a.lod -o=", "Usage: lodpatch extract ARCHIVE"},
+        {"extract a.lod -o out --json", "Usage: lodpatch extract ARCHIVE"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Lodpatch(folder, c.args);
+        EXPECT_EQ(outcome.status, 2) << c.args;
+        EXPECT_NE(outcome.err.find(c.usage), std::string::npos) << c.args << "\n" << outcome.err;
+    }
+    for (const char* command : {"info", "list", "extract"}) {
+        const Outcome help = Lodpatch(folder, std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("Usage: lodpatch ") + command, 0), 0u) << help.out;
+    }
+}
+
+} // namespace

@@ -67,7 +67,8 @@ TEST_F(InstallSequenceTest, ACompleteRun)
                                  {"state 3 Running", "pump", "pause 500", "state 3 Done"},
                                  {"message Hotovo|information|Čeština byla úspěšně nainstalována.", "wait end"}});
     EXPECT_EQ(Without(m_log, {"status ", "range ", "pos "}), expected);
-    EXPECT_EQ(m_sequence.m_strGameDir, m_game.GameDir() + "\\");
+    // One backslash is added unless the folder ends in one already, as on Windows.
+    EXPECT_EQ(m_sequence.m_strGameDir, kPathSeparator == '\\' ? m_game.GameDir() : m_game.GameDir() + "\\");
     EXPECT_EQ(m_game.ReadArchive("x.lod"),
               LodOf(LodVariant::MMVI, {ReplacedBy(LodEntryOf("a", "old"), PatchEntryOf("a", "new"))}));
 }

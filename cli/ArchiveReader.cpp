@@ -1,0 +1,51 @@
+#include "ArchiveReader.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = 64 * 1024;
+
+bool CopyBytes(CFileStream& in, std::uint64_t count, CFileStream& out)
+{
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer)));
+    while (count > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+        if (!in.Read(buffer.data(), chunk) || !out.Write(buffer.data(), chunk))
+            return false;
+        count -= chunk;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CArchiveReader::Open(const std::string& path, std::string& error)
+{
+    if (!m_archive.Open(path, "rb")) {
+        error = "cannot open \"" + path + "\"";
+        return false;
+    }
+    const std::optional<LodVariant> variant = ReadLodVariant(m_archive);
+    if (!variant) {
+        error = "\"" + path + "\" is not an MMVI or MMVIII LOD archive";
+        return false;
+    }
+    m_variant = *variant;
+    if (!ReadLodHead(m_archive, m_head) || !ReadLodDirectory(m_archive, m_head, m_variant, m_entries)) {
+        error = "the archive \"" + path + "\" is damaged: its head or directory does not fit the file";
+        return false;
+    }
+    return true;
+}
+
+bool CArchiveReader::CopyEntry(const LodEntry& entry, bool whole, CFileStream& out)
+{
+    if (whole)
+        return m_archive.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) && CopyBytes(m_archive, entry.size, out);
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header) &&
+           CopyBytes(m_archive, entry.payloadSize, out);
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every package the project needs on a Debian machine (as root).
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build        # the native build
+  googletest libbenchmark-dev  # tests and benchmarks
+  clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes
+  g++-mingw-w64-i686           # the Windows build
+  wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
+  xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows
+)
+
+# wine32 comes only from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  dpkg --add-architecture i386
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows programs and the engine tests with MinGW-w64, runs
+# the tests under Wine through CTest, then lodpatch.exe on a demo game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-win
+prefix="$PWD/$build/wineprefix"
+run="$PWD/scripts/wine-run.sh"
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Wine runs a 32-bit program through a 32-bit Linux loader; a kernel without
+# IA-32 emulation (seen in some virtual machines) cannot start it at all.
+if ! probe=$(wine --version 2>&1); then
+  if [[ $probe == *"Exec format error"* ]]; then
+    echo "test-windows: this machine cannot run 32-bit programs, so not Wine's either:" \
+      "the Windows build is built, its tests are NOT run" >&2
+    exit 0
+  fi
+  echo "test-windows: wine does not start: $probe" >&2
+  exit 1
+fi
+
+xvfb_pid=
+smoke="$PWD/$build/smoke"
+cleanup() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$smoke"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Console programs open no window, but Wine wants a display all the same.
+if [[ -z ${DISPLAY:-} ]]; then
+  mkdir -p "$smoke"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$smoke/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [[ -s $smoke/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  [[ -s $smoke/display ]] || { echo "test-windows: Xvfb gave no display" >&2; exit 1; }
+  export DISPLAY=":$(<"$smoke/display")"
+fi
+
+# Wine's helper processes inherit the output of whatever starts them, and CTest
+# waits until every holder of its pipe has closed it: a persistent wineserver
+# and a prefix made here (about 8 s the first time) keep them out of CTest's way.
+mkdir -p "$prefix"
+WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
+"$run" "$prefix" wineboot >"$build/wineboot.log" 2>&1
+
+ctest --test-dir "$build" --output-on-failure -j4
+
+# lodpatch.exe itself: its help, and a patch applied to a demo game made by the
+# native make-demo, the game folder given as Windows names it (drive Z: is /).
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target make-demo >/dev/null
+rm -rf "$smoke/demo"
+mkdir -p "$smoke"
+build/bin/make-demo "$smoke/demo" >/dev/null
+
+"$run" "$prefix" "$build/bin/lodpatch.exe" --help >"$smoke/help.txt"
+grep -q "^Usage: lodpatch" "$smoke/help.txt"
+echo "lodpatch.exe --help: ok"
+
+archives=("$smoke"/demo/game/Data/*.lod)
+declare -A before
+for archive in "${archives[@]}"; do before[$archive]=$(cksum <"$archive"); done
+game_dir="Z:${smoke//\//\\}\\demo\\game"
+(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe apply --game-dir "$game_dir" --patch 'demo\RO7ZO.PTC')
+for archive in "${archives[@]}"; do
+  if [[ $(cksum <"$archive") == "${before[$archive]}" ]]; then
+    echo "test-windows: lodpatch.exe apply left $archive unchanged" >&2
+    exit 1
+  fi
+done
+echo "lodpatch.exe apply: ok, ${#archives[@]} archives changed"

@@ -1,0 +1,114 @@
+#include "GameFolder.h"
+#include "InstallSequence.h"
+#include "LodWriter.h"
+#include "RecordingSink.h"
+#include "Win32System.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+// The real replacement, on files of a folder of the test's own.
+class Win32MoveOver : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteWholeFile(m_from, "new bytes"));
+        ASSERT_TRUE(WriteWholeFile(m_to, "old"));
+    }
+
+    CGameFolder m_folder;
+    const std::string m_from = m_folder.DataDir() + "$$$temp.lod";
+    const std::string m_to = m_folder.DataDir() + "events.lod";
+    CWin32System m_system;
+};
+
+TEST_F(Win32MoveOver, ReplacesTheTargetAndTheSourceIsGone)
+{
+    EXPECT_TRUE(m_system.MoveOver(m_from, m_to));
+    EXPECT_EQ(ReadWholeFile(m_to), "new bytes");
+    EXPECT_FALSE(FileExists(m_from));
+}
+
+// The running game holds its archives open, sharing read and write but not
+// delete: the archive must stay whole, and the rewritten one stays for a retry.
+TEST_F(Win32MoveOver, FailsWhileTheTargetIsOpenWithoutSharingDelete)
+{
+    const HANDLE held = CreateFileA(m_to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool moved = m_system.MoveOver(m_from, m_to);
+    CloseHandle(held);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(ReadWholeFile(m_to), "old");
+    EXPECT_EQ(ReadWholeFile(m_from), "new bytes");
+}
+
+constexpr char kGameKey[] = "Software\\New World Computing\\Might and Magic VII\\1.0";
+
+// The game's key as its installer leaves it, made for the test in the real
+// registry. Only the keys the test created are deleted after it; where the game
+// is installed already, its key is left alone and the test is skipped.
+class Win32Registry : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string path = kGameKey;
+        for (std::size_t end = path.find('\\'); end != std::string::npos; end = path.find('\\', end + 1))
+            ASSERT_TRUE(CreateKey(path.substr(0, end)));
+        ASSERT_TRUE(CreateKey(path));
+        if (m_created.empty() || m_created.back() != path)
+            GTEST_SKIP() << "the game's key exists here already";
+    }
+
+    void TearDown() override
+    {
+        for (auto key = m_created.rbegin(); key != m_created.rend(); ++key)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key->c_str());
+    }
+
+    void SetAppPath(const std::string& value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        const LONG status = RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                           static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(key);
+        ASSERT_EQ(status, ERROR_SUCCESS);
+    }
+
+private:
+    bool CreateKey(const std::string& path)
+    {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr,
+                            &key, &disposition) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        if (disposition == REG_CREATED_NEW_KEY)
+            m_created.push_back(path);
+        return true;
+    }
+
+    std::vector<std::string> m_created;
+};
+
+TEST_F(Win32Registry, LocateGameReadsTheGameDirectory)
+{
+    SetAppPath("C:\\Games\\MM7\\");
+    std::vector<std::string> log;
+    CRecordingSink sink(log);
+    CWin32System system;
+    CInstallSequence sequence(sink, system);
+
+    EXPECT_TRUE(sequence.LocateGame(0));
+    EXPECT_EQ(sequence.m_strGameDir, "C:\\Games\\MM7\\");
+    EXPECT_EQ(log, (std::vector<std::string>{"state 0 Running", "pump", "state 0 Done"}));
+}
+
+} // namespace
