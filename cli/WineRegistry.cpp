@@ -209,17 +209,21 @@ bool ReadLine(std::istream& file, std::string& line)
     }
 }
 
-// The values of the first of `names` that the file holds, in one pass. A key
-// that Wine writes only as the parent of others exists too.
+// The values of the first of `names` that the file holds, in one pass; in a
+// 64-bit prefix the last of them first, as a 32-bit program there sees its
+// Wow6432Node keys. A key that Wine writes only as the parent of others exists too.
 std::optional<Values> ReadKey(std::istream& file, const std::vector<std::string>& names)
 {
     std::vector<std::optional<Values>> found(names.size());
     Values* current = nullptr;
+    bool win64 = false;
     std::string line;
     std::string name;
     while (ReadLine(file, line)) {
         if (line.empty())
             continue;
+        if (line == "#arch=win64")
+            win64 = true;
         if (line[0] == '[') {
             current = nullptr;
             std::size_t pos = 1;
@@ -238,6 +242,8 @@ std::optional<Values> ReadKey(std::istream& file, const std::vector<std::string>
                 current->push_back(std::move(value));
         }
     }
+    if (win64)
+        std::reverse(found.begin(), found.end());
     for (std::optional<Values>& values : found)
         if (values)
             return std::move(values);

@@ -66,6 +66,8 @@ TEST_F(WinePrefixTest, LocateGameReadsTheGameKey)
         {"plain key", plain, "C:\\Games\\MM7\\"},
         {"32-bit key of a 64-bit prefix, names in another case", wow, "D:\\Hry\\MM7\\"},
         {"the key as given comes first", wow + plain, "C:\\Games\\MM7\\"},
+        {"a 64-bit prefix shows a 32-bit program its own key first", "#arch=win64\n" + plain + wow,
+         "D:\\Hry\\MM7\\"},
         {"escapes, UTF-8 and a character Windows-1250 lacks",
          key + u8R"("AppPath"="C:\\Hry\\\x010ceská \"7\" \x3b1\\")" "\n", "C:\\Hry\\Česká \"7\" ?\\"},
         {"REG_EXPAND_SZ", key + R"("AppPath"=str(2):"C:\\MM7")" "\n", "C:\\MM7\\"},
