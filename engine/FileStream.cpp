@@ -43,6 +43,13 @@ void StoreU32(std::uint8_t* bytes, std::uint32_t value)
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+std::string BytesOfU32(std::uint32_t value)
+{
+    std::string bytes(4, '\0');
+    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
+    return bytes;
+}
+
 CFileStream::CFileStream(std::FILE* file)
 {
     Adopt(file);

@@ -49,3 +49,5 @@ private:
 
 std::uint32_t LoadU32(const std::uint8_t* bytes);
 void StoreU32(std::uint8_t* bytes, std::uint32_t value);
+// The value's four little-endian bytes, for building files in memory.
+std::string BytesOfU32(std::uint32_t value);

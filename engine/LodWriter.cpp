@@ -4,17 +4,6 @@
 
 #include <numeric>
 
-namespace {
-
-void AppendU32(std::string& out, std::uint32_t value)
-{
-    std::uint8_t bytes[4];
-    StoreU32(bytes, value);
-    out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-
-} // namespace
-
 CLodWriter::CLodWriter(LodVariant variant) : m_variant(variant)
 {
     SetVersionText(variant == LodVariant::MMVIII ? "MMVIII" : "MMVI");
@@ -62,18 +51,18 @@ std::string CLodWriter::Build() const
     data.append(m_gap, '\x5A');
 
     std::string out(reinterpret_cast<const char*>(m_head.data()), m_head.size());
-    AppendU32(out, kLodDirectoryStart);
-    AppendU32(out, directorySize + static_cast<std::uint32_t>(data.size()));
-    AppendU32(out, m_headWord3);
-    AppendU32(out, static_cast<std::uint32_t>(m_entries.size()));
+    out += BytesOfU32(kLodDirectoryStart);
+    out += BytesOfU32(directorySize + static_cast<std::uint32_t>(data.size()));
+    out += BytesOfU32(m_headWord3);
+    out += BytesOfU32(static_cast<std::uint32_t>(m_entries.size()));
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
         out += Field(entry.name);
-        AppendU32(out, offsets[i]);
-        AppendU32(out, layout.prefixBytes + static_cast<std::uint32_t>(entry.payload.size()));
-        AppendU32(out, entry.word3);
+        out += BytesOfU32(offsets[i]);
+        out += BytesOfU32(layout.prefixBytes + static_cast<std::uint32_t>(entry.payload.size()));
+        out += BytesOfU32(entry.word3);
         if (m_variant == LodVariant::MMVI)
-            AppendU32(out, entry.word4);
+            out += BytesOfU32(entry.word4);
     }
     return out + data;
 }

@@ -5,13 +5,6 @@
 
 namespace {
 
-void AppendU32(std::string& out, std::uint32_t value)
-{
-    std::uint8_t bytes[4];
-    StoreU32(bytes, value);
-    out.append(reinterpret_cast<const char*>(bytes), 4);
-}
-
 void AppendU16(std::string& out, std::uint16_t value)
 {
     out += static_cast<char>(value & 0xFF);
@@ -43,16 +36,16 @@ std::string CPatchWriter::Build() const
     if (out.empty())
         out = std::string(kPatchMagic, sizeof kPatchMagic); // with its NUL
     out.resize(32, '\0');
-    AppendU32(out, static_cast<std::uint32_t>(m_sections.size()));
+    out += BytesOfU32(static_cast<std::uint32_t>(m_sections.size()));
     for (const Section& section : m_sections) {
         AppendCounted(out, section.archiveName);
-        AppendU32(out, static_cast<std::uint32_t>(section.entries.size()));
+        out += BytesOfU32(static_cast<std::uint32_t>(section.entries.size()));
         for (const Entry& entry : section.entries) {
             AppendCounted(out, entry.name);
             out += static_cast<char>(entry.kind);
-            AppendU32(out, entry.headerWord1);
-            AppendU32(out, entry.headerWord6);
-            AppendU32(out, static_cast<std::uint32_t>(entry.payload.size()));
+            out += BytesOfU32(entry.headerWord1);
+            out += BytesOfU32(entry.headerWord6);
+            out += BytesOfU32(static_cast<std::uint32_t>(entry.payload.size()));
             if (entry.kind == 1) {
                 AppendU16(out, entry.extra1);
                 AppendU16(out, entry.extra2);

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string U32(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-    return bytes;
-}
-
 std::string PatchFor(const std::string& archiveName)
 {
     CPatchWriter patch;
@@ -61,7 +54,7 @@ protected:
     std::string ArchiveDamaged() const { return "LOD soubor \"" + m_game.DataDir() + "x.lod\" je poškozený."; }
     std::string Patched(std::size_t at, std::uint32_t value) const
     {
-        return std::string(m_archive).replace(at, 4, U32(value));
+        return std::string(m_archive).replace(at, 4, BytesOfU32(value));
     }
 
     std::string m_archive;
@@ -88,7 +81,7 @@ TEST_F(ApplyPatchFailure, DamagedPatch)
     const std::string cases[] = {
         whole.substr(0, 34),                 // inside the section count
         whole.substr(0, whole.size() - 1),   // inside the last payload
-        whole.substr(0, 36) + "\5x.lod" + U32(0x7FFFFFFF), // more entries than bytes
+        whole.substr(0, 36) + "\5x.lod" + BytesOfU32(0x7FFFFFFF), // more entries than bytes
     };
     for (const std::string& bytes : cases) {
         m_log.clear();

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::string U32(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-    return bytes;
-}
-
 std::optional<LodVariant> VariantOf(const std::string& bytes)
 {
     CBytesStream stream(bytes);
@@ -74,9 +67,9 @@ TEST(LodLayoutOnDisk, MmviArchiveFieldByField)
 
     std::string expected(272, '\0');
     expected.replace(4, 4, "MMVI");
-    expected += U32(288) + U32(32 + 51) + U32(0x77) + U32(1);     // head words
+    expected += BytesOfU32(288) + BytesOfU32(32 + 51) + BytesOfU32(0x77) + BytesOfU32(1);     // head words
     expected += std::string("a.txt") + std::string(11, '\0');      // name field
-    expected += U32(32) + U32(51) + U32(0x33) + U32(0x44);         // offset, size, word3, word4
+    expected += BytesOfU32(32) + BytesOfU32(51) + BytesOfU32(0x33) + BytesOfU32(0x44);         // offset, size, word3, word4
     expected += std::string("a.txt") + std::string(11, '\0');      // name copy
     expected += '\x11' + std::string(31, '\0');                    // header
     expected += "xyz";                                              // payload
@@ -114,7 +107,7 @@ TEST(LodDirectory, RefusesWhatTheFileDoesNotBack)
         const char* what;
         std::string bytes;
     };
-    auto with = [&](std::size_t at, std::uint32_t value) { return std::string(good).replace(at, 4, U32(value)); };
+    auto with = [&](std::size_t at, std::uint32_t value) { return std::string(good).replace(at, 4, BytesOfU32(value)); };
     const Case cases[] = {
         {"directory elsewhere", with(272, 300)},
         {"more records than the file holds", with(284, 3)},

@@ -7,13 +7,6 @@ namespace {
 
 const std::string kMagic(kPatchMagic, sizeof kPatchMagic); // with its NUL
 
-std::string U32(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-    return bytes;
-}
-
 // Walks a whole patch as the patch step does; false at the first refusal.
 bool ReadAll(const std::string& bytes, std::vector<PatchSection>* sections = nullptr)
 {
@@ -143,7 +136,7 @@ TEST(PatchSections, ReadEveryFieldAndPointAtThePayloads)
 TEST(PatchSections, NoSectionsIsAValidPatch)
 {
     std::vector<PatchSection> sections;
-    EXPECT_TRUE(ReadAll(kMagic + std::string(4, '\0') + U32(0), &sections));
+    EXPECT_TRUE(ReadAll(kMagic + std::string(4, '\0') + BytesOfU32(0), &sections));
     EXPECT_TRUE(sections.empty());
 }
 
@@ -163,9 +156,9 @@ TEST(PatchSections, AFileCutShortAnywhereIsRefused)
 
 TEST(PatchSections, ImplausibleCountsAreRefusedBeforeAnythingIsReserved)
 {
-    const std::string head = kMagic + std::string(4, '\0') + U32(1) + "\5a.lod";
-    EXPECT_FALSE(ReadAll(head + U32(0xFFFFFFFF) + std::string(100, '\0')));
-    EXPECT_FALSE(ReadAll(head + U32(1) + "\1x" + '\0' + U32(0) + U32(0) + U32(0xFFFFFFF0) + "abc"))
+    const std::string head = kMagic + std::string(4, '\0') + BytesOfU32(1) + "\5a.lod";
+    EXPECT_FALSE(ReadAll(head + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0')));
+    EXPECT_FALSE(ReadAll(head + BytesOfU32(1) + "\1x" + '\0' + BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(0xFFFFFFF0) + "abc"))
         << "a payload longer than the file";
 }
 
