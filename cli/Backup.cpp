@@ -2,6 +2,7 @@
 
 #include "FileStream.h"
 #include "GamePaths.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,9 +81,9 @@ bool BackUpArchives(const std::vector<std::string>& archivePaths, const std::str
         std::error_code failure;
         const fs::file_status status = fs::symlink_status(backup, failure);
         if (fs::exists(status)) {
-            if (fs::is_regular_file(status) && SameBytes(archive, backup.string()))
+            if (fs::is_regular_file(status) && SameBytes(archive, NarrowPath(backup)))
                 continue;
-            error = Quoted(backup.string()) + " already exists and differs from the archive; give a new backup folder";
+            error = Quoted(NarrowPath(backup)) + " already exists and differs from the archive; give a new backup folder";
             return false;
         }
         copies.emplace_back(archive, backup);
@@ -90,8 +91,8 @@ bool BackUpArchives(const std::vector<std::string>& archivePaths, const std::str
     for (const auto& [archive, backup] : copies) {
         std::error_code failure;
         fs::create_directories(backup.parent_path(), failure);
-        if (failure || !CopyFileDurably(archive, backup.string())) {
-            error = "cannot copy " + Quoted(archive) + " to " + Quoted(backup.string());
+        if (failure || !CopyFileDurably(archive, NarrowPath(backup))) {
+            error = "cannot copy " + Quoted(archive) + " to " + Quoted(NarrowPath(backup));
             return false;
         }
     }

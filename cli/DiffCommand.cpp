@@ -5,6 +5,7 @@
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "PatchDiff.h"
+#include "PathText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -75,7 +76,7 @@ bool ListArchives(const std::string& folder, ArchivesByName& archives)
     std::error_code error;
     for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
         std::error_code typeError;
-        const std::string name = item->path().filename().string();
+        const std::string name = NarrowPath(item->path().filename());
         if (item->is_regular_file(typeError) && IsLodName(name))
             archives[FoldedAscii(name)].push_back(name);
     }
@@ -118,7 +119,7 @@ std::optional<int> FindPairs(const std::string& original, const std::string& tra
     if (originalKind != translatedKind)
         return UsageError("ORIGINAL and TRANSLATED must both be folders or both be archives", kUsage);
     if (originalKind == PathKind::File) {
-        pairs.push_back({fs::path(translated).filename().string(), original, translated});
+        pairs.push_back({NarrowPath(fs::path(translated).filename()), original, translated});
         return std::nullopt;
     }
     ArchivesByName originals;

@@ -1,6 +1,7 @@
 #include "GameLocation.h"
 
 #include "ConsoleSystem.h"
+#include "GamePaths.h"
 #include "InstallSequence.h"
 #include "IStatusSink.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::string WithSeparator(std::string folder)
 {
     if (folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
+        folder += kPathSeparator;
     return folder;
 }
 

@@ -8,6 +8,7 @@
 #include "GamePaths.h"
 #include "TerminalSink.h"
 #include "Texts.h"
+#include "PathText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,7 @@ bool ListBackup(const fs::path& backupDir, std::vector<fs::path>& files)
 {
     std::error_code failure;
     if (!fs::is_directory(backupDir, failure))
-        return Refuse("\"" + backupDir.string() + "\" is not a folder");
+        return Refuse("\"" + NarrowPath(backupDir) + "\" is not a folder");
     fs::recursive_directory_iterator item(backupDir, failure);
     for (; !failure && item != fs::recursive_directory_iterator(); item.increment(failure)) {
         const fs::file_status status = item->symlink_status(failure);
@@ -50,18 +51,18 @@ bool ListBackup(const fs::path& backupDir, std::vector<fs::path>& files)
             continue;
         const fs::path relative = item->path().lexically_relative(backupDir);
         if (!fs::is_regular_file(status))
-            return Refuse("\"" + item->path().string() + "\" is not a regular file");
+            return Refuse("\"" + NarrowPath(item->path()) + "\" is not a regular file");
         // The engine's separators include the backslash; the name must stay
         // inside the data folder in its eyes too, and not be its temporary file.
-        if (!IsSafeArchiveName(relative.string()) ||
-            EqualsAsciiNoCase(relative.filename().string(), texts::kTempFileName))
-            return Refuse("\"" + item->path().string() + "\" cannot name an archive");
+        if (!IsSafeArchiveName(NarrowPath(relative)) ||
+            EqualsAsciiNoCase(NarrowPath(relative.filename()), texts::kTempFileName))
+            return Refuse("\"" + NarrowPath(item->path()) + "\" cannot name an archive");
         files.push_back(relative);
     }
     if (failure)
-        return Refuse("cannot read \"" + backupDir.string() + "\": " + failure.message());
+        return Refuse("cannot read \"" + NarrowPath(backupDir) + "\": " + failure.message());
     if (files.empty())
-        return Refuse("\"" + backupDir.string() + "\" holds no files");
+        return Refuse("\"" + NarrowPath(backupDir) + "\" holds no files");
     std::sort(files.begin(), files.end());
     return true;
 }
@@ -70,7 +71,7 @@ bool ListBackup(const fs::path& backupDir, std::vector<fs::path>& files)
 // archive's place: the archive is always either its old or its new bytes.
 bool RestoreFile(ISystem& system, const std::string& from, const std::string& to)
 {
-    const std::string temp = (fs::path(to).parent_path() / texts::kTempFileName).string();
+    const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
     if (!CopyFileDurably(from, temp)) {
         std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", temp.c_str());
         return false;
@@ -107,8 +108,8 @@ int Run(const std::vector<std::string>& args)
     CConsoleSystem system;
     const std::string dataFolder = NativePath(DataFolderOf(*gameDir));
     for (const fs::path& file : files) {
-        const std::string archive = system.FindPath(dataFolder + NativePath(file.string()), gameDir->size());
-        if (!RestoreFile(system, (backupDir / file).string(), archive))
+        const std::string archive = system.FindPath(dataFolder + NativePath(NarrowPath(file)), gameDir->size());
+        if (!RestoreFile(system, NarrowPath(backupDir / file), archive))
             return kExitFailed;
         std::printf("Restored %s\n", PathToUtf8(archive).c_str());
     }

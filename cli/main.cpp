@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const Command* const kCommands[] = {&kApplyCommand, &kRestoreCommand, &kInfoCommand,
@@ -40,6 +44,9 @@ bool AsksForHelp(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8); // the terminal texts are UTF-8, as on Linux
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
         PrintHelp(args.empty() ? stderr : stdout);

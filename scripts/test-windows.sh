@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # Builds the 32-bit Windows programs and the engine tests with MinGW-w64, runs
-# the tests under Wine through CTest, then lodpatch.exe on a demo game.
+# the tests under Wine through CTest, then lodpatch.exe on a demo game. Where
+# the machine cannot run 32-bit programs at all (a kernel without IA-32
+# emulation, seen in some virtual machines), 32-bit Wine cannot start either:
+# the tests then run on a 64-bit build of the same code under 64-bit Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-win
-prefix="$PWD/$build/wineprefix"
 run="$PWD/scripts/wine-run.sh"
 jobs=$(nproc)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build build-win -j "$jobs"
 
-# Wine runs a 32-bit program through a 32-bit Linux loader; a kernel without
-# IA-32 emulation (seen in some virtual machines) cannot start it at all.
-if ! probe=$(wine --version 2>&1); then
-  if [[ $probe == *"Exec format error"* ]]; then
-    echo "test-windows: this machine cannot run 32-bit programs, so not Wine's either:" \
-      "the Windows build is built, its tests are NOT run" >&2
-    exit 0
+build=build-win
+export WINEARCH=win32
+if ! probe=$(/usr/lib/wine/wine --version 2>&1); then
+  if [[ $probe != *"Exec format error"* ]]; then
+    echo "test-windows: wine does not start: $probe" >&2
+    exit 1
   fi
-  echo "test-windows: wine does not start: $probe" >&2
-  exit 1
+  echo "test-windows: this machine cannot run 32-bit programs: the tests run on the 64-bit build" >&2
+  build=build-win64
+  export WINEARCH=win64
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
+  cmake --build "$build" -j "$jobs"
 fi
+prefix="$PWD/$build/wineprefix"
 
 xvfb_pid=
 smoke="$PWD/$build/smoke"
@@ -56,6 +60,8 @@ fi
 # waits until every holder of its pipe has closed it: a persistent wineserver
 # and a prefix made here (about 8 s the first time) keep them out of CTest's way.
 mkdir -p "$prefix"
+WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true # one left by an interrupted run
+WINEPREFIX="$prefix" wineserver -w
 WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 "$run" "$prefix" wineboot >"$build/wineboot.log" 2>&1
 

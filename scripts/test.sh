@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the native suite, the engine suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzzer briefly.
+# Runs every test: the native suite, the engine suite of the Windows build under
+# Wine, the engine suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzzer briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,6 +11,8 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+
+bash scripts/test-windows.sh
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLODPATCH_BENCH=OFF \
