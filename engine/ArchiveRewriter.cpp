@@ -149,16 +149,41 @@ RewriteResult CArchiveRewriter::WriteArchive(CFileStream& out)
     }
 
     m_sink.SetProgressRange(static_cast<int>(std::min<std::uint32_t>(m_head.entryCount, INT_MAX)));
-    for (std::size_t k = 0; k < m_entries.size(); ++k) {
-        m_sink.SetProgressPos(static_cast<int>(std::min<std::size_t>(k, INT_MAX)));
-        const RewriteResult result = WriteEntry(m_entries[k], out);
+    for (std::size_t k = 0; k < m_entries.size();) {
+        const bool kept = m_entries[k].patchIndex < 0;
+        const std::size_t end = kept ? KeptRunEnd(k) : k + 1;
+        for (std::size_t shown = k; shown < end; ++shown)
+            m_sink.SetProgressPos(static_cast<int>(std::min<std::size_t>(shown, INT_MAX)));
+        const RewriteResult result = kept ? CopyKeptRun(k, end, out) : WriteReplaced(m_entries[k], out);
         if (result != RewriteResult::Applied)
             return result;
+        k = end;
     }
     return RewriteResult::Applied;
 }
 
-RewriteResult CArchiveRewriter::WriteEntry(const LodEntry& entry, CFileStream& out)
+// Kept entries that lie back to back in the archive come out byte for byte:
+// one copy serves them all.
+std::size_t CArchiveRewriter::KeptRunEnd(std::size_t first) const
+{
+    std::size_t end = first + 1;
+    while (end < m_entries.size() && m_entries[end].patchIndex < 0 &&
+           m_entries[end].offset == std::uint64_t{m_entries[end - 1].offset} + m_entries[end - 1].size)
+        ++end;
+    return end;
+}
+
+RewriteResult CArchiveRewriter::CopyKeptRun(std::size_t first, std::size_t end, CFileStream& out)
+{
+    const LodEntry& head = m_entries[first];
+    const LodEntry& last = m_entries[end - 1];
+    if (!m_archive.Seek(std::uint64_t{kLodDirectoryStart} + head.offset))
+        return RewriteResult::ArchiveDamaged;
+    return Copy(m_archive, std::uint64_t{last.offset} + last.size - head.offset, out, RewriteResult::ArchiveDamaged);
+}
+
+// The archive's name copy, its header with the patch's words, the patch's payload.
+RewriteResult CArchiveRewriter::WriteReplaced(const LodEntry& entry, CFileStream& out)
 {
     std::uint8_t nameCopy[64];
     std::uint8_t header[kEntryHeaderBytes];
@@ -166,12 +191,6 @@ RewriteResult CArchiveRewriter::WriteEntry(const LodEntry& entry, CFileStream& o
         return RewriteResult::ArchiveDamaged;
     if (!out.Write(nameCopy, LayoutOf(m_variant).nameBytes))
         return RewriteResult::WriteFailed;
-
-    if (entry.patchIndex < 0) {
-        if (!out.Write(header, sizeof header))
-            return RewriteResult::WriteFailed;
-        return Copy(m_archive, entry.payloadSize, out, RewriteResult::ArchiveDamaged);
-    }
 
     const PatchEntry& replacement = m_section.entries[entry.patchIndex];
     StoreU32(header + 4, replacement.headerWord1);

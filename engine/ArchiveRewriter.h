@@ -44,7 +44,9 @@ private:
     void MatchEntries();
     RewriteResult PlanSizes();
     RewriteResult WriteArchive(CFileStream& out);
-    RewriteResult WriteEntry(const LodEntry& entry, CFileStream& out);
+    std::size_t KeptRunEnd(std::size_t first) const;
+    RewriteResult CopyKeptRun(std::size_t first, std::size_t end, CFileStream& out);
+    RewriteResult WriteReplaced(const LodEntry& entry, CFileStream& out);
     RewriteResult Copy(CFileStream& from, std::uint64_t count, CFileStream& to, RewriteResult readFailure);
     std::uint32_t WrittenSize(const LodEntry& entry) const;
 

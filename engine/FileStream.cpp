@@ -66,7 +66,10 @@ bool CFileStream::Open(const std::string& path, const char* mode)
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (file == nullptr)
         return false;
-    std::setvbuf(file, nullptr, _IOFBF, kStreamBuffer);
+    // Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned
+    // small writes that cost about a tenth of the rewrite's time.
+    m_buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(file, m_buffer.get(), _IOFBF, kStreamBuffer);
     Adopt(file);
     return true;
 }

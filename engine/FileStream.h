@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // A C runtime buffered stream that owns its FILE, knows the file's size, and
@@ -43,6 +44,7 @@ private:
 
     static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
     std::FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_buffer; // the stream's own; outlives it
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;
 };

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Builds bench_apply in Release in build-bench/ and runs it. Arguments go to
+# bench_apply, e.g. --benchmark_filter=apply_names or --benchmark_out=FILE.
+# The fixtures (about 1.4 GiB at the peak) go under build-bench/ unless
+# LODPATCH_BENCH_DIR names another folder.
+set -eu
+cd "$(dirname "$0")/.."
+
+generator=""
+if [ ! -f build-bench/CMakeCache.txt ] && command -v ninja >/dev/null 2>&1; then
+    generator="-G Ninja"
+fi
+# shellcheck disable=SC2086 # the generator is two words or none
+cmake -S . -B build-bench $generator -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DLODPATCH_TESTS=OFF >/dev/null
+cmake --build build-bench --target bench_apply
+exec build-bench/bin/bench_apply "$@"
