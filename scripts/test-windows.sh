@@ -64,6 +64,9 @@ WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true # one left by an inte
 WINEPREFIX="$prefix" wineserver -w
 WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 "$run" "$prefix" wineboot >"$build/wineboot.log" 2>&1
+# With no window manager on Xvfb, hiding a managed window costs 2 s: Wine draws
+# the frames itself instead.
+"$run" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$build/wineboot.log" 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j4
 
