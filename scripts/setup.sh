@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
   g++-mingw-w64-x86-64-posix wine64  # the tests' stand-in where 32-bit programs cannot run
   xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows
+  fonts-dejavu-extra fonts-linuxlibertine  # the letters of res/make-pictures.sh
 )
 
 # wine32 comes only from the i386 architecture.

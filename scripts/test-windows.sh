@@ -69,6 +69,7 @@ WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 "$run" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$build/wineboot.log" 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j4
+bash tests/e2e/installer-e2e.sh # the real installer, driven on a screen of its own
 
 # lodpatch.exe itself: its help, and a patch applied to a demo game made by the
 # native make-demo, the game folder given as Windows names it (drive Z: is /).

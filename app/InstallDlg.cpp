@@ -1,0 +1,115 @@
+#include <windows.h>
+
+#include "InstallDlg.h"
+
+#include "Texts.h"
+#include "Win32System.h"
+#include "resource.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr int kRowCount = 4;
+constexpr int kIconWidth = 16;
+constexpr COLORREF kIconMask = RGB(128, 128, 0);
+
+// The sequence's registry, file replacement and pauses: stateless, so one serves every run.
+CWin32System& System()
+{
+    static CWin32System system;
+    return system;
+}
+
+} // namespace
+
+CInstallDlg::CInstallDlg(CWnd* pParent)
+    : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
+{
+}
+
+void CInstallDlg::DetachingDelete::operator()(CImageList* imageList) const
+{
+    imageList->Detach();
+    delete imageList;
+}
+
+void CInstallDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Control(pDX, IDC_STATUS, m_status);
+    DDX_Control(pDX, IDC_STEP_LIST, m_stepList);
+}
+
+BOOL CInstallDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    m_pImageList.reset(new CImageList);
+    m_pImageList->Create(IDB_STEP_ICONS, kIconWidth, 1, kIconMask);
+    m_stepList.SetImageList(m_pImageList.get(), LVSIL_SMALL);
+
+    m_stepList.DeleteAllItems();
+    for (int row = 0; row < kRowCount; ++row)
+        m_stepList.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, texts::kStepRows[row], 0, 0,
+                              static_cast<int>(StepState::Pending), 0);
+    m_status.SetWindowText("");
+    return TRUE;
+}
+
+BOOL CInstallDlg::DestroyWindow()
+{
+    m_pImageList.reset();
+    return CDialog::DestroyWindow();
+}
+
+// The row's item is replaced by a new one at the same index: its text carried
+// over, the state as its icon.
+void CInstallDlg::SetStepState(int row, StepState state)
+{
+    const CString text = m_stepList.GetItemText(row, 0);
+    m_stepList.DeleteItem(row);
+    m_stepList.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, text, 0, 0, static_cast<int>(state), 0);
+}
+
+void CInstallDlg::SetStatusText(const std::string& text)
+{
+    m_status.SetWindowText(text.c_str());
+}
+
+void CInstallDlg::SetProgressRange(int upper)
+{
+    m_progress.SetRange32(0, upper);
+}
+
+void CInstallDlg::SetProgressPos(int pos)
+{
+    m_progress.SetPos(pos);
+}
+
+void CInstallDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
+{
+    const UINT iconType = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBox(text.c_str(), caption.c_str(), MB_OK | iconType);
+}
+
+// Everything queued for the thread, WM_QUIT included, with no dialog keyboard
+// handling: the run blocks the thread, and this is where its windows repaint.
+void CInstallDlg::PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+void CInstallDlg::BeginWaitCursor()
+{
+    CDialog::BeginWaitCursor();
+}
+
+void CInstallDlg::EndWaitCursor()
+{
+    CDialog::EndWaitCursor();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CDialog.h"
+#include "CImageList.h"
+#include "CListCtrl.h"
+#include "CProgressCtrl.h"
+#include "CStatic.h"
+#include "IStatusSink.h"
+#include "InstallSequence.h"
+
+#include <memory>
+
+// The progress window of one installation run: four step rows with state
+// icons, a status line and a progress bar. It is the sink the sequence reports
+// to and, through its base, the sequence itself, so one object runs and shows
+// a run; a new one is made for every run.
+class CInstallDlg : public CDialog, public IStatusSink, public CInstallSequence {
+public:
+    explicit CInstallDlg(CWnd* pParent = nullptr);
+
+    // Deletes the image list's object, not the list: the list view, which
+    // holds it without LVS_SHAREIMAGELISTS, destroys it with itself.
+    BOOL DestroyWindow() override;
+
+    void SetStepState(int row, StepState state) override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int upper) override;
+    void SetProgressPos(int pos) override;
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    void PumpMessages() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+private:
+    // Lets go of the handle before deleting: the list view owns the list.
+    struct DetachingDelete {
+        void operator()(CImageList* imageList) const;
+    };
+
+    std::unique_ptr<CImageList, DetachingDelete> m_pImageList;
+    CProgressCtrl m_progress;
+    CStatic m_status;
+    CListCtrl m_stepList;
+};

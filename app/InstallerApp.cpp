@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "InstallerApp.h"
+
+#include "InstallerDlg.h"
+#include "OleControlContainer.h"
+
+namespace {
+
+constexpr UINT kHelpCommand = 0xE146; // the class library's standard Help command (ID_HELP)
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CInstallerApp, CWinApp)
+    ON_COMMAND(kHelpCommand, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+BOOL CInstallerApp::InitInstance()
+{
+    AfxEnableControlContainer(&COleControlContainer::Instance()); // the readme viewer hosts the web browser
+    Enable3dControlsStatic();
+
+    CInstallerDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr; // already so when the window was made; not when it could not be
+    return FALSE;
+}

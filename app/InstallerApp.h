@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CWinApp.h"
+
+// The application object: runs the main window modally and ends the program
+// when it closes; every message is dispatched by a modal loop of a dialog.
+class CInstallerApp : public CWinApp {
+public:
+    CInstallerApp() = default; // the name comes from the executable's file name
+
+    BOOL InitInstance() override; // always FALSE: there is no message loop of our own
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

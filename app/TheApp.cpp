@@ -1,0 +1,8 @@
+// The program's one application object, made during static initialisation;
+// winlib's entry point runs it. Only the executable links this file, so the
+// tests can make an application object of their own.
+#include <windows.h>
+
+#include "InstallerApp.h"
+
+CInstallerApp theApp;

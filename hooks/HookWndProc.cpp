@@ -1,0 +1,34 @@
+#include "HookWndProc.h"
+
+#include "CMessageScope.h"
+#include "CSubclassWnd.h"
+#include "CSubclassWndMap.h"
+#include "ThreadState.h" // ReportEscapedException
+
+#include <exception>
+
+LRESULT CALLBACK HookWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Restores the outer message when this one is done, so an outer handler's
+    // Default still passes on its own message after a nested SendMessage.
+    CMessageScope scope(hWnd, message, wParam, lParam);
+    try {
+        CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
+        CSubclassWnd* head = map.Lookup(hWnd);
+        if (!head) {
+            // Cannot happen while the procedure is ours; never follow a missing chain.
+            return ::DefWindowProcA(hWnd, message, wParam, lParam);
+        }
+        if (message == WM_NCDESTROY) {
+            WNDPROC ownProc = head->m_pOldWndProc;
+            map.RemoveAll(hWnd);
+            return ::CallWindowProcA(ownProc, hWnd, message, wParam, lParam);
+        }
+        return head->WindowProc(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ReportEscapedException(e.what());
+    } catch (...) {
+        ReportEscapedException(nullptr);
+    }
+    return 0;
+}

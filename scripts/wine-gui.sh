@@ -1,0 +1,204 @@
+# shellcheck shell=bash
+# Running the installer under Wine the way a player does, and watching its
+# windows from the X side. Sourced by scripts/demo.sh, scripts/screenshots.sh
+# and tests/e2e/installer-e2e.sh; every name it defines starts with gui_.
+#
+# Call order: gui_pick_build, gui_build_windows, gui_start_display (where
+# the display must be a private one), gui_open_prefix, then the waits, clicks
+# and shots; gui_close at the end (from an EXIT trap).
+
+gui_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+gui_game_key='HKLM\Software\New World Computing\Might and Magic VII\1.0'
+gui_xvfb_pid=
+gui_loader=
+
+# Which Windows build this machine can run: sets gui_build (build-win, the
+# 32-bit product, or build-win64 where 32-bit programs cannot run: some
+# kernels lack IA-32 emulation), gui_triple (its MinGW target) and exports
+# WINEARCH. Returns 1, with the reason in gui_why, when no Wine starts.
+gui_pick_build() {
+  local probe
+  if probe=$(/usr/lib/wine/wine --version 2>&1); then
+    gui_build='build-win'
+    gui_triple=i686-w64-mingw32
+    export WINEARCH=win32
+    gui_loader=wine
+    return 0
+  fi
+  gui_why="32-bit Wine: $probe"
+  if /usr/lib/wine/wine64 --version >/dev/null 2>&1; then
+    gui_build='build-win64'
+    gui_triple=x86_64-w64-mingw32
+    export WINEARCH=win64
+    # Debian's wine wrapper takes the 32-bit loader whenever it is installed.
+    gui_loader=/usr/lib/wine/wine64
+    export WINELOADER=$gui_loader
+    return 0
+  fi
+  return 1
+}
+
+# Configures and builds TARGETS in a Windows build folder: gui_build_windows
+# build-win|build-win64 TARGET...
+gui_build_windows() {
+  local build=$1 toolchain=cmake/mingw-i686.cmake
+  shift
+  [[ $build == build-win64 ]] && toolchain=cmake/mingw-x86_64.cmake
+  cmake --no-warn-unused-cli -S "$gui_root" -B "$gui_root/$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$gui_root/$toolchain" >/dev/null
+  cmake --build "$gui_root/$build" -j "$(nproc)" --target "$@"
+}
+
+gui_installer_exe() {
+  printf '%s/%s/bin/NaVUInstaller.exe' "$gui_root" "$gui_build"
+}
+
+# A display for Wine: a private Xvfb (1024x768, 24 bits), whose number goes
+# to DISPLAY. gui_start_display FOLDER (where Xvfb reports its number).
+gui_start_display() {
+  local folder=$1 i
+  mkdir -p "$folder"
+  rm -f "$folder/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &
+  gui_xvfb_pid=$!
+  for i in $(seq 100); do
+    [[ -s $folder/display ]] && break
+    kill -0 "$gui_xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  [[ -s $folder/display ]] || { echo "Xvfb gave no display" >&2; return 1; }
+  DISPLAY=":$(<"$folder/display")"
+  export DISPLAY
+}
+
+# Runs a Windows program in the open prefix as a Czech Windows would: the
+# ANSI code page 1250 comes from the locale (Wine reads LC_ALL itself, the C
+# library need not have that locale).
+gui_wine() {
+  LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$@"
+}
+
+# Opens (made on first use, about 10 s) a private Wine prefix and keeps its
+# wineserver running until gui_close. gui_open_prefix FOLDER managed|unmanaged:
+# with no window manager (Xvfb) Wine must draw the frames itself, or every
+# hidden window costs 2 s; on a desktop the window manager does it.
+gui_open_prefix() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=-all
+  # No .NET installer prompt, no desktop menu entries.
+  export WINEDLLOVERRIDES="mscoree=;winemenubuilder.exe=d"
+  mkdir -p "$WINEPREFIX"
+  wineserver -k >/dev/null 2>&1 || true # one left by an interrupted run
+  wineserver -w
+  # Persistent, and its output elsewhere: Wine's helpers would otherwise hold
+  # the output of whoever starts them.
+  wineserver -p >/dev/null 2>&1
+  gui_wine wineboot >"$WINEPREFIX/wineboot.log" 2>&1
+  local x11='HKCU\Software\Wine\X11 Driver'
+  if [[ $2 == unmanaged ]]; then
+    gui_wine reg add "$x11" /v Managed /t REG_SZ /d N /f >/dev/null
+  else
+    gui_wine reg delete "$x11" /v Managed /f >/dev/null 2>&1 || true
+  fi
+}
+
+# The game's registry value, as the game's own setup writes it. The installer
+# is built for the prefix's architecture, so it reads the key's plain view
+# (a 32-bit program in a 64-bit prefix would need reg's /reg:32).
+gui_set_app_path() {
+  gui_wine reg add "$gui_game_key" /v AppPath /t REG_SZ /d "$1" /f >/dev/null
+}
+
+gui_remove_game_key() {
+  gui_wine reg delete "$gui_game_key" /f >/dev/null 2>&1 || true
+}
+
+# The Windows name of a Linux folder, with the trailing backslash the game's
+# setup writes: drive Z: is / in every Wine prefix.
+gui_windows_folder() {
+  local path
+  path=$(realpath "$1")
+  printf 'Z:%s\\' "${path//\//\\}"
+}
+
+# The first visible window whose title matches REGEX, waiting up to SECONDS:
+# gui_wait_window REGEX SECONDS; prints its X id, fails on time-out.
+gui_wait_window() {
+  local ids
+  ids=$(timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || return 1
+  printf '%s\n' "${ids%%$'\n'*}"
+}
+
+# Waits up to SECONDS until no visible window's title matches REGEX.
+gui_wait_window_gone() {
+  local end=$((SECONDS + $2))
+  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# Waits up to SECONDS for the process PID to end.
+gui_wait_exit() {
+  local end=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# Prints "X Y WIDTH HEIGHT" of an X window on the screen.
+gui_window_box() {
+  local X Y WIDTH HEIGHT WINDOW SCREEN # all that xdotool sets
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  printf '%s %s %s %s\n' "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
+# Clicks a point of a window, in its own coordinates: gui_click WINDOW X Y.
+gui_click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Clicks one of the main window's three buttons: gui_click_button WINDOW
+# install|about|close. The template places them in dialog units, whose size
+# in pixels depends on the dialog font Wine finds; the window's client area
+# is 340 x 270 units, inside a 3-pixel frame where Wine draws it (no window
+# manager). Each button is 89 x 25 pixels; the click goes to its middle.
+gui_click_button() {
+  local width height units
+  read -r _ _ width height < <(gui_window_box "$1")
+  case $2 in
+    install) units=61 ;;
+    about) units=146 ;;
+    close) units=231 ;;
+    *) echo "gui_click_button: no button $2" >&2; return 1 ;;
+  esac
+  gui_click "$1" $((3 + units * (width - 6) / 340 + 44)) $((3 + 249 * (height - 6) / 270 + 12))
+}
+
+# Saves the screen, or the part X Y WIDTH HEIGHT of it, as a PNG once it has
+# stopped changing (two captures 0.2 s apart alike, of at most 25): Wine
+# shows a window before it paints it. gui_shot FILE [X Y WIDTH HEIGHT]. The
+# pointer is not in the picture; the file holds no time stamp.
+gui_shot() {
+  local file=$1 crop=() frames i
+  (($# == 5)) && crop=(-crop "${4}x${5}+${2}+${3}" +repage)
+  frames=$(mktemp -d)
+  for i in $(seq 25); do
+    import -display "$DISPLAY" -window root "${crop[@]}" "$frames/$i.ppm"
+    ((i > 1)) && cmp -s "$frames/$((i - 1)).ppm" "$frames/$i.ppm" && break
+    sleep 0.2
+  done
+  convert "$frames/$i.ppm" -strip -define png:exclude-chunks=date,time "$file"
+  rm -rf "$frames"
+}
+
+# Stops what gui_open_prefix and gui_start_display started.
+gui_close() {
+  [[ -n ${WINEPREFIX:-} ]] && wineserver -k >/dev/null 2>&1
+  if [[ -n $gui_xvfb_pid ]]; then
+    kill "$gui_xvfb_pid" 2>/dev/null
+    wait "$gui_xvfb_pid" 2>/dev/null
+    gui_xvfb_pid=
+  fi
+  return 0
+}

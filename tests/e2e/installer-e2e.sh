@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The real installer under Wine, driven with xdotool as a user drives it, on a
+# virtual screen (Xvfb) and in a Wine prefix of its own:
+#   - a good demo game: Install, the box "Hotovo", OK; the archives are then
+#     byte for byte what lodpatch apply makes of the same game, Install is
+#     disabled, and Esc ends the program;
+#   - no game in the registry, and a game whose archive is missing: the box
+#     "Chyba" with the step's message; after OK, Install works again; the
+#     readme viewer and the About box open and Esc closes them; ZAVŘÍT ends
+#     the program.
+# Screenshots of every state go to BUILD/e2e/shots, the run's files to
+# BUILD/e2e (BUILD: build-win, or build-win64 where 32-bit programs cannot
+# run). scripts/test-windows.sh runs it after the unit tests; alone:
+#   bash tests/e2e/installer-e2e.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+source scripts/wine-gui.sh
+
+gui_pick_build || { echo "installer-e2e: Wine does not start: $gui_why" >&2; exit 1; }
+gui_build_windows "$gui_build" installer >/dev/null # nothing to do when run by test-windows.sh
+exe=$(gui_installer_exe)
+out=$root/$gui_build/e2e
+shots=$out/shots
+rm -rf "$out/games" "$shots" "$out"/*.log
+mkdir -p "$out/games" "$shots"
+
+# The demo games and the reference result come from the native tools.
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target lodpatch make-demo >/dev/null
+lodpatch=$root/build/bin/lodpatch
+
+# Nothing a user can press opens the captionless window's system menu: a
+# small program of the same build posts the About item's command instead.
+"$gui_triple-g++-posix" -O2 -static -o "$out/send-syscommand.exe" tests/e2e/SendSysCommand.cpp
+
+installer_pid=
+cleanup() {
+  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null
+  gui_close
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+started=$SECONDS
+gui_start_display "$out"
+gui_open_prefix "$out/wineprefix" unmanaged
+# Wine's relay trace of MessageBoxA shows each box's text, which X cannot.
+gui_wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f >/dev/null
+
+shot_count=0
+shot() {
+  shot_count=$((shot_count + 1))
+  gui_shot "$shots/$(printf %02d "$shot_count")-$1.png"
+}
+fail() {
+  echo "installer-e2e: FAIL: $*" >&2
+  shot failure || true
+  exit 1
+}
+pass() { echo "installer-e2e: ok: $*"; }
+
+# A demo game, with the patch and the readme, in games/NAME; prints its folder.
+make_game() {
+  "$root/build/bin/make-demo" "$out/games/$1" >/dev/null
+  printf '%s' "$out/games/$1"
+}
+
+# Every archive of game folder A equals the same-named one of game folder B.
+same_archives() {
+  local archive
+  for archive in "$1"/game/Data/*.lod; do
+    cmp -s "$archive" "$2/game/Data/${archive##*/}" || return 1
+  done
+}
+
+# Starts the installer from FOLDER, as the player does from the folder with
+# the patch: start_installer FOLDER NAME. Its trace goes to NAME.log; the main
+# window's id to main.
+start_installer() {
+  relay_log=$out/$2.log
+  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$relay_log") &
+  installer_pid=$!
+  main=$(gui_wait_window '^NaVU Installer$' 60) || fail "$2: the main window did not open"
+}
+
+quit_with_escape() {
+  xdotool key Escape
+  gui_wait_exit "$installer_pid" 10 || fail "$1: Esc did not end the program"
+  installer_pid=
+}
+
+quit_with_close() {
+  gui_click_button "$main" close
+  gui_wait_exit "$installer_pid" 10 || fail "$1: ZAVŘÍT did not end the program"
+  installer_pid=
+}
+
+# A text as Wine's trace prints an ANSI string: Windows-1250 bytes, those
+# outside printable ASCII as \xNN, quote and backslash escaped.
+traced_form() {
+  local byte form=
+  for byte in $(printf '%s' "$1" | iconv -f UTF-8 -t CP1250 | od -An -v -tx1); do
+    case $byte in
+      22) form+='\"' ;;
+      5c) form+='\\' ;;
+      *) if ((16#$byte < 0x20 || 16#$byte > 0x7e)); then form+="\\x$byte"; else form+=$(printf "\\x$byte"); fi ;;
+    esac
+  done
+  printf '%s' "$form"
+}
+
+# The last message box of the run showed a text that starts with TEXT:
+# expect_message CASE TEXT.
+expect_message() {
+  local last
+  last=$(grep -a 'Call user32\.MessageBoxA(' "$relay_log" | tail -1)
+  [[ $last == *"\"$(traced_form "$2")"* ]] || fail "$1: the box did not say \"$2\"; the trace has: ${last:-nothing}"
+}
+
+# Presses Enter on a message box: the box and the progress window close.
+press_ok() {
+  xdotool key Return
+  gui_wait_window_gone "^$2\$" 10 || fail "$1: Enter did not close the box $2"
+  gui_wait_window_gone '^Instalace\.\.\.$' 10 || fail "$1: the progress window stayed after the box"
+}
+
+# Install runs again: the progress window opens and the same failure comes.
+expect_install_enabled() {
+  gui_click_button "$main" install
+  gui_wait_window '^Instalace\.\.\.$' 10 >/dev/null || fail "$1: Install did nothing after a failed run"
+  gui_wait_window '^Chyba$' 30 >/dev/null || fail "$1: the second run showed no box Chyba"
+  press_ok "$1" Chyba
+}
+
+original=$(make_game original)
+expected=$(make_game expected)
+(cd "$expected" && "$lodpatch" apply --game-dir game >/dev/null)
+same_archives "$expected" "$original" && fail "lodpatch apply changed nothing of the demo game"
+
+# A good game: the whole installation; then Esc must still reach the window,
+# though the Install button, which had the focus, is disabled.
+game=$(make_game good)
+gui_set_app_path "$(gui_windows_folder "$game/game")"
+start_installer "$game" good
+shot main-window
+gui_click_button "$main" install
+gui_wait_window '^Hotovo$' 30 >/dev/null || fail "good game: no box Hotovo after Install"
+shot success
+expect_message "good game" "Čeština byla úspěšně nainstalována."
+press_ok "good game" Hotovo
+same_archives "$expected" "$game" || fail "good game: the archives differ from what lodpatch apply makes"
+[[ ! -e $game/game/Data/\$\$\$temp.lod ]] || fail "good game: \$\$\$temp.lod left in the data folder"
+pass "good game: Hotovo; the archives are byte for byte those of lodpatch apply"
+
+# The same click opened the progress window a moment ago.
+gui_click_button "$main" install
+if gui_wait_window '^Instalace\.\.\.$' 3 >/dev/null; then
+  fail "good game: Install opened the progress window again after a success"
+fi
+shot install-disabled
+pass "Install is disabled after a successful installation"
+quit_with_escape "good game"
+pass "Esc ends the program, after an installation too"
+
+# No game in the registry; first the two windows that show texts.
+gui_remove_game_key
+game=$(make_game no-registry)
+start_installer "$game" no-registry
+
+gui_click_button "$main" about
+gui_wait_window '^O p.*ekladu\.\.\.$' 15 >/dev/null || fail "O PŘEKLADU opened no readme viewer"
+shot readme-viewer
+xdotool key Escape
+gui_wait_window_gone '^O p.*ekladu\.\.\.$' 10 || fail "Esc did not close the readme viewer"
+kill -0 "$installer_pid" 2>/dev/null || fail "the program ended with the readme viewer"
+pass "the readme viewer opens and Esc closes it"
+
+gui_wine "$out/send-syscommand.exe" 'NaVU Installer' 16 || fail "the About command could not be sent"
+gui_wait_window '^About NaVU Installer$' 15 >/dev/null || fail "system command 16 opened no About box"
+shot about-box
+xdotool key Escape
+gui_wait_window_gone '^About NaVU Installer$' 10 || fail "Esc did not close the About box"
+kill -0 "$installer_pid" 2>/dev/null || fail "the program ended with the About box"
+pass "the About box opens from its system command and Esc closes it"
+
+gui_click_button "$main" install
+gui_wait_window '^Chyba$' 30 >/dev/null || fail "no game: no box Chyba after Install"
+shot error-no-game
+expect_message "no game" "Nepodařilo se zjistit umístění hry. Přeinstalujte hru a spusťte tento program znovu."
+press_ok "no game" Chyba
+expect_install_enabled "no game"
+same_archives "$original" "$game" || fail "no game: the archives changed"
+quit_with_escape "no game"
+pass "no game in the registry: Chyba with its message; Install stays enabled"
+
+# A game without one of the archives that the patch names.
+game=$(make_game missing-archive)
+rm "$game/game/Data/icons.lod"
+gui_set_app_path "$(gui_windows_folder "$game/game")"
+start_installer "$game" missing-archive
+gui_click_button "$main" install
+gui_wait_window '^Chyba$' 30 >/dev/null || fail "missing archive: no box Chyba after Install"
+shot error-missing-archive
+expect_message "missing archive" "Nelze otevřít LOD soubor \""
+grep -a 'Call user32\.MessageBoxA(' "$relay_log" | tail -1 | grep -qi 'icons\.lod' || fail "missing archive: the message does not name icons.lod"
+press_ok "missing archive" Chyba
+expect_install_enabled "missing archive"
+quit_with_close "missing archive"
+pass "missing archive: Chyba naming it; Install stays enabled"
+pass "ZAVŘÍT ends the program"
+
+echo "installer-e2e: all passed in $((SECONDS - started)) s; screenshots in $shots"

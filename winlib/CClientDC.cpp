@@ -1,0 +1,19 @@
+#include "CClientDC.h"
+
+#include "CWnd.h"
+
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+
+CClientDC::CClientDC(CWnd* pWnd)
+{
+    m_hWnd = pWnd ? pWnd->m_hWnd : nullptr;
+    Attach(::GetDC(m_hWnd));
+}
+
+CClientDC::~CClientDC()
+{
+    HDC hDC = Detach();
+    if (hDC) {
+        ::ReleaseDC(m_hWnd, hDC);
+    }
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "CWnd.h"
+
+class CStatic : public CWnd {
+    DECLARE_DYNAMIC(CStatic)
+
+};

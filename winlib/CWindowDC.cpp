@@ -1,0 +1,19 @@
+#include "CWindowDC.h"
+
+#include "CWnd.h"
+
+IMPLEMENT_DYNAMIC(CWindowDC, CDC)
+
+CWindowDC::CWindowDC(CWnd* pWnd)
+{
+    m_hWnd = pWnd ? pWnd->m_hWnd : nullptr;
+    Attach(::GetWindowDC(m_hWnd));
+}
+
+CWindowDC::~CWindowDC()
+{
+    HDC hDC = Detach();
+    if (hDC) {
+        ::ReleaseDC(m_hWnd, hDC);
+    }
+}
