@@ -109,11 +109,15 @@ if $on_screen; then
   exit 0
 fi
 
-shots=$demo/screens
+shots=$PWD/$demo/screens
 mkdir -p "$shots"
-(cd "$demo" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>&1) &
+(cd "$demo" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$shots/installer.log") &
 installer_pid=$!
-window=$(gui_wait_window '^NaVU Installer$' 60) || { echo "demo: the installer's window did not open" >&2; exit 1; }
+if ! window=$(gui_wait_window '^NaVU Installer$' 60); then
+  gui_shot "$shots/no-window.png"
+  echo "demo: the installer's window did not open within 60 s; the screen: $shots/no-window.png, Wine's messages: $shots/installer.log" >&2
+  exit 1
+fi
 gui_shot "$shots/1-main-window.png"
 say "the installer's window is open; pressing INSTALOVAT"
 gui_click_button "$window" install
@@ -129,5 +133,5 @@ gui_wait_window_gone '^Hotovo$' 10 && gui_wait_window_gone '^Instalace\.\.\.$' 1
 gui_click_button "$window" close
 gui_wait_exit "$installer_pid" 10 || { echo "demo: the installer did not end on ZAVŘÍT" >&2; exit 1; }
 installer_pid=
-say "screenshots of the run: $shots/1-main-window.png, $shots/2-result.png"
+say "screenshots of the run: $demo/screens/1-main-window.png, $demo/screens/2-result.png"
 finish

@@ -82,7 +82,10 @@ start_installer() {
   relay_log=$out/$2.log
   (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$relay_log") &
   installer_pid=$!
-  main=$(gui_wait_window '^NaVU Installer$' 60) || fail "$2: the main window did not open"
+  if ! main=$(gui_wait_window '^NaVU Installer$' 60); then
+    kill -0 "$installer_pid" 2>/dev/null || fail "$2: the program ended without a window; Wine's messages: $relay_log"
+    fail "$2: the main window did not open within 60 s; Wine's messages: $relay_log"
+  fi
 }
 
 quit_with_escape() {
