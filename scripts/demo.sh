@@ -82,14 +82,7 @@ fi
 
 exe=$(gui_installer_exe)
 prefix=$PWD/build/demo-wineprefix-$WINEARCH
-installer_pid=
-cleanup() {
-  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null
-  gui_close
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+gui_close_on_exit
 
 if ! $on_screen; then
   say "no display (DISPLAY is not set or does not answer): the installation runs on a virtual screen (Xvfb), driven with xdotool"

@@ -20,14 +20,7 @@ exe=$(gui_installer_exe)
 rm -rf "$work"
 build/bin/make-demo "$work" >/dev/null
 
-installer_pid=
-cleanup() {
-  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null
-  gui_close
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+gui_close_on_exit
 
 gui_start_display "$work/xvfb"
 gui_open_prefix "$PWD/build/screenshots-wineprefix-$WINEARCH" unmanaged

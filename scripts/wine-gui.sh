@@ -202,3 +202,12 @@ gui_close() {
   fi
   return 0
 }
+
+# On every way out of the script: the installer (its pid in installer_pid, if
+# one runs), Wine and the screen are stopped.
+gui_close_on_exit() {
+  installer_pid=
+  trap '[[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null; gui_close' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}

@@ -34,14 +34,7 @@ lodpatch=$root/build/bin/lodpatch
 # small program of the same build posts the About item's command instead.
 "$gui_triple-g++-posix" -O2 -static -o "$out/send-syscommand.exe" tests/e2e/SendSysCommand.cpp
 
-installer_pid=
-cleanup() {
-  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null
-  gui_close
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+gui_close_on_exit
 
 started=$SECONDS
 gui_start_display "$out"
