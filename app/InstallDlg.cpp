@@ -25,6 +25,11 @@ CWin32System& System()
     return system;
 }
 
+// The shell's item lists are the task allocator's.
+struct TaskMemFree {
+    void operator()(ITEMIDLIST* item) const { ::CoTaskMemFree(item); }
+};
+
 } // namespace
 
 CInstallDlg::CInstallDlg(CWnd* pParent)
@@ -119,7 +124,7 @@ bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
     info.pszDisplayName = displayName;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
-    const std::unique_ptr<ITEMIDLIST, void (*)(void*)> chosen(::SHBrowseForFolderA(&info), ::CoTaskMemFree);
+    const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderA(&info));
     if (!chosen)
         return false;
     char path[MAX_PATH] = "";
