@@ -2,11 +2,15 @@
 
 #include "InstallDlg.h"
 
+#include "FileBesideProgram.h"
 #include "Texts.h"
 #include "Win32System.h"
 #include "resource.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
+
+#include <memory>
 
 namespace {
 
@@ -21,11 +25,17 @@ CWin32System& System()
     return system;
 }
 
+// The shell's item lists are the task allocator's.
+struct TaskMemFree {
+    void operator()(ITEMIDLIST* item) const { ::CoTaskMemFree(item); }
+};
+
 } // namespace
 
 CInstallDlg::CInstallDlg(CWnd* pParent)
     : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
 {
+    m_strPatchPath = FileBesideProgram(texts::kPatchFileName);
 }
 
 void CInstallDlg::DetachingDelete::operator()(CImageList* imageList) const
@@ -102,6 +112,24 @@ void CInstallDlg::PumpMessages()
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
+}
+
+// The shell's folder picker, owned by this window. A choice that is no folder
+// of the file system (a printer, the network) comes back as an empty folder.
+bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
+{
+    char displayName[MAX_PATH] = "";
+    BROWSEINFOA info = {};
+    info.hwndOwner = m_hWnd;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderA(&info));
+    if (!chosen)
+        return false;
+    char path[MAX_PATH] = "";
+    folder = ::SHGetPathFromIDListA(chosen.get(), path) ? path : "";
+    return true;
 }
 
 void CInstallDlg::BeginWaitCursor()

@@ -28,6 +28,7 @@ public:
     void SetProgressPos(int pos) override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     void PumpMessages() override;
+    bool ChooseFolder(const std::string& title, std::string& folder) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 

@@ -6,13 +6,7 @@
 #include "OleControlContainer.h"
 #include "resource.h"
 
-#include <direct.h>
-
-namespace {
-
-constexpr int kDirectorySize = 260;
-
-} // namespace
+#include "FileBesideProgram.h"
 
 BEGIN_MESSAGE_MAP(CReadmeDlg, CDialog)
     ON_WM_WINDOWPOSCHANGED()
@@ -36,15 +30,9 @@ BOOL CReadmeDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // An unreadable directory (longer than the buffer) leaves it empty:
-    // the address then names "\readme.htm", which the browser cannot show.
-    char directory[kDirectorySize] = "";
-    if (!_getcwd(directory, kDirectorySize)) {
-        directory[0] = '\0';
-    }
-    // No escaping and no separator conversion: in a root directory, which
-    // already ends in a backslash, the address has two in a row.
-    CString address = CString("file://") + directory + "\\" + "readme.htm";
+    // No escaping and no separator conversion: the browser takes the path as
+    // Windows spells it.
+    CString address = CString("file://") + FileBesideProgram("readme.htm").c_str();
     m_browser.Navigate(address, nullptr, nullptr, nullptr, nullptr);
     return TRUE;
 }

@@ -11,6 +11,7 @@ public:
     void SetProgressPos(int) override {}
     void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
     void PumpMessages() override {}
+    bool ChooseFolder(const std::string&, std::string&) override { return false; }
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 };

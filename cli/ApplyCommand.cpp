@@ -130,7 +130,7 @@ int Run(const std::vector<std::string>& args)
     sink.SetSilent(line.Has("--json"));
     ApplyJob job;
     job.patchPath = line.Value("--patch").value_or(texts::kPatchFileName);
-    const std::optional<std::string> gameDir = LocateGameDir(line, sink);
+    const std::optional<std::string> gameDir = LocateGameDir(line, sink, job.patchPath);
     if (!gameDir)
         return kExitFailed;
     job.gameDir = *gameDir;

@@ -23,9 +23,10 @@ std::string WithSeparator(std::string folder)
 
 // LocateGame itself, so that the registry value is read and checked as the
 // installer reads and checks it.
-std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink)
+std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink, const std::string& patchPath)
 {
     CInstallSequence sequence(sink, system);
+    sequence.m_strPatchPath = patchPath;
     if (!sequence.LocateGame(0))
         return std::nullopt;
     return sequence.m_strGameDir;
@@ -33,7 +34,7 @@ std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink)
 
 } // namespace
 
-std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink)
+std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink, const std::string& patchPath)
 {
     if (const std::optional<std::string> dir = line.Value(kGameDirOption)) {
         if (line.Value(kWinePrefixOption) || dir->empty()) {
@@ -45,16 +46,16 @@ std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& 
     }
 #ifdef _WIN32
     CConsoleSystem system;
-    const std::optional<std::string> gameDir = LocateThrough(system, sink);
+    const std::optional<std::string> gameDir = LocateThrough(system, sink, patchPath);
     if (!gameDir)
-        std::fputs("lodpatch: the game's AppPath is not in the registry; give --game-dir\n", stderr);
+        std::fputs("lodpatch: the game's folder is not in the registry; give --game-dir\n", stderr);
     return gameDir;
 #else
     const std::string prefix = line.Value(kWinePrefixOption).value_or(DefaultWinePrefix());
     CWineRegistry registry(prefix);
-    const std::optional<std::string> windowsDir = LocateThrough(registry, sink);
+    const std::optional<std::string> windowsDir = LocateThrough(registry, sink, patchPath);
     if (!windowsDir) {
-        std::fprintf(stderr, "lodpatch: no game's AppPath in the Wine prefix %s; give --game-dir\n", prefix.c_str());
+        std::fprintf(stderr, "lodpatch: no game's folder in the Wine prefix %s; give --game-dir\n", prefix.c_str());
         return std::nullopt;
     }
     const std::optional<std::string> gameDir = UnixPathInPrefix(prefix, *windowsDir);

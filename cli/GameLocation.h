@@ -10,8 +10,10 @@ class IStatusSink;
 // The game folder a command works on, ending in a separator: --game-dir as
 // given, else found as the installer finds it: in the registry on Windows, in
 // a Wine prefix's registry elsewhere (--wine-prefix, $WINEPREFIX, ~/.wine).
-// Failures are shown through the sink.
-std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink);
+// A download store's folder counts only when it holds the first archive of the
+// patch at patchPath (any folder, when the patch cannot be read). Failures are
+// shown through the sink.
+std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink, const std::string& patchPath);
 
 // The options LocateGameDir reads, for a command's option set.
 inline const char* const kGameDirOption = "--game-dir";

@@ -101,7 +101,7 @@ int Run(const std::vector<std::string>& args)
     if (!ListBackup(backupDir, files))
         return kExitFailed;
     CTerminalSink sink(stdout, stderr, false);
-    const std::optional<std::string> gameDir = LocateGameDir(line, sink);
+    const std::optional<std::string> gameDir = LocateGameDir(line, sink, {}); // no patch: any registered folder
     if (!gameDir)
         return kExitFailed;
 

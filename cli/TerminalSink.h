@@ -16,6 +16,7 @@ public:
     void SetProgressPos(int pos) override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     void PumpMessages() override {}
+    bool ChooseFolder(const std::string&, std::string&) override { return false; } // a terminal asks nothing
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
 

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "Cp1250.h"
+#include "WinePrefix.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -307,4 +308,11 @@ long CWineRegistry::QueryValue(RegKey key, const char* valueName, unsigned char*
 void CWineRegistry::CloseKey(RegKey key)
 {
     m_openKeys.erase(key);
+}
+
+std::string CWineRegistry::FindPath(const std::string& path, std::size_t fixedLength)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return UnixPathInPrefix(m_prefix, path).value_or(path);
+    return CPosixSystem::FindPath(path, fixedLength);
 }

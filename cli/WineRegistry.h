@@ -17,6 +17,9 @@ public:
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
     void CloseKey(RegKey key) override;
     void Pause(unsigned) override {}
+    // A path of the prefix's drives ("C:\\Games\\MM7\\data\\x.lod") where it lies
+    // on this machine, so that a folder the registry names can be looked into.
+    std::string FindPath(const std::string& path, std::size_t fixedLength) override;
 
     // One value as RegQueryValueExA gives it: strings as Windows-1250 bytes.
     struct Value {

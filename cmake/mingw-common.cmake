@@ -1,9 +1,15 @@
 # What the MinGW-w64 builds share; the including file sets MINGW_TRIPLE and WINE_ARCH.
 set(CMAKE_SYSTEM_NAME Windows)
 
-# The posix thread model: GoogleTest needs std::mutex, which the win32 model lacks.
-set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
+# The posix thread model unless told: GoogleTest needs std::mutex, which the
+# win32 model lacks. The program the player gets is built with the win32 model
+# (MINGW_THREADS win32): the posix model's thread library imports functions
+# that Windows XP lacks (GetTickCount64).
+if(NOT MINGW_THREADS)
+  set(MINGW_THREADS posix)
+endif()
+set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-${MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-${MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})

@@ -20,6 +20,9 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
     // Dispatches whatever is queued for the thread's windows, then returns.
     virtual void PumpMessages() = 0;
+    // Asks the user for the game's folder (the title is given); false when the
+    // user cancels, or where nobody can be asked.
+    virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
 

@@ -13,11 +13,15 @@ public:
     static constexpr long kRegSuccess = 0;
     static constexpr long kRegMoreData = 234;   // ERROR_MORE_DATA
     static constexpr unsigned kKeyRead = 0x20019; // KEY_READ
+    static constexpr unsigned kKeyWow64_32 = 0x0200; // KEY_WOW64_32KEY: the 32-bit programs' view
 
     virtual long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) = 0;
     // size: the buffer's capacity in, the value's length out.
     virtual long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) = 0;
     virtual void CloseKey(RegKey key) = 0;
+    // True where a 32-bit program's keys lie apart from this program's (a
+    // 64-bit program on 64-bit Windows): the 32-bit view is then asked too.
+    virtual bool HasOther32BitView() = 0;
 
     // Puts the complete file `from` in place of `to` so that `to` is, at every
     // instant, either its old bytes or the new ones. False leaves `to` as it was.

@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 
+#include <optional>
 #include <string>
 
 class ISystem;
@@ -24,7 +25,13 @@ public:
     std::string m_strPatchPath = texts::kPatchFileName;
 
 private:
-    bool ReadAppPath(std::string& value);
+    bool ReadValue(const char* subKey, const char* valueName, unsigned access, std::string& value);
+    bool ReadGameDir(const char* subKey, const char* valueName, std::string& gameDir);
+    bool FindDownloadedGame(const std::optional<std::string>& archive, std::string& gameDir);
+    bool ChooseGameDir(const std::string& archive, std::string& gameDir);
+    std::optional<std::string> FirstArchiveName();
+    std::string ArchivePathIn(const std::string& gameDir, const std::string& archive);
+    bool Holds(const std::string& gameDir, const std::string& archive);
 
     IStatusSink& m_sink;
     ISystem& m_system;

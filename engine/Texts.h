@@ -15,6 +15,9 @@ inline constexpr char kInstalled[] = "Čeština byla úspěšně nainstalována.
 inline constexpr char kGameNotFound[] =
     "Nepodařilo se zjistit umístění hry. Přeinstalujte hru a spusťte tento program znovu.";
 
+inline constexpr char kChooseGameFolder[] = "Vyberte složku, do které je nainstalována hra Might and Magic VII:";
+inline constexpr char kGameNotInFolder[] = "Ve zvolené složce hra není: chybí soubor ";
+
 inline constexpr const char* kStepRows[4] = {
     "Nalezení umístění hry", "Úprava souborů", "Kopírování souborů", "Ukončení instalace"};
 

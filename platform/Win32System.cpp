@@ -32,6 +32,13 @@ void CWin32System::CloseKey(RegKey key)
     RegCloseKey(reinterpret_cast<HKEY>(key));
 }
 
+// A 32-bit program sees the 32-bit programs' keys by itself; a 64-bit one
+// reaches them with KEY_WOW64_32KEY.
+bool CWin32System::HasOther32BitView()
+{
+    return sizeof(void*) == 8;
+}
+
 // MoveFileEx replaces in one step and returns once the move is on the disk.
 // Windows 95 has no MoveFileEx; there only a copy remains, and the temporary
 // file stays complete until the copy has succeeded.

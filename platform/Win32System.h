@@ -8,6 +8,7 @@ public:
     long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
     void CloseKey(RegKey key) override;
+    bool HasOther32BitView() override;
     bool MoveOver(const std::string& from, const std::string& to) override;
     std::string FindPath(const std::string& path, std::size_t fixedLength) override;
     void Pause(unsigned milliseconds) override;

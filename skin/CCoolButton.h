@@ -8,7 +8,9 @@
 // A push button drawn entirely from three pictures: normal, pressed and hover.
 // It tracks the pointer itself, taking the mouse capture while the pointer is
 // over it so that it sees the pointer leave. Clicks, focus and keys stay with
-// the standard button underneath; the caption is never drawn.
+// the standard button underneath, except Enter, which presses the focused
+// button; the caption is never drawn. A disabled button shows its normal face
+// dimmed, and the keyboard focus shows as the hover face.
 class CCoolButton : public CButton {
     DECLARE_DYNAMIC(CCoolButton)
 public:
@@ -33,17 +35,25 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point);
     void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnEnable(BOOL bEnable);
+    LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChar(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateUIState(WPARAM wParam, LPARAM lParam);
 
-    CDib m_dibNormal;  // also the disabled face
+    CDib m_dibNormal;
     CDib m_dibPressed;
     CDib m_dibHover;
+    CDib m_dibDisabled; // made from the normal face
     BOOL m_bPressed;    // show the pressed face
     BOOL m_bButtonDown; // the left button went down on this button and is still held
     BOOL m_bHover;      // show the hover face (unless pressed)
     BOOL m_bCaptured;   // this button took the capture and has not released it
+    BOOL m_bFocusCuesHidden = FALSE; // the mouse, not the keyboard, has been used in the window
 
 private:
-    CDib& FaceToShow();
+    CDib& FaceToShow(UINT itemState);
+    void BuildDisabledFace();
     BOOL TrackInside(UINT nFlags);  // TRUE: redraw
     BOOL TrackOutside(UINT nFlags); // TRUE: redraw
     void Press();

@@ -2,6 +2,7 @@
 
 #include "NativeSystem.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,20 +15,30 @@ class CFakeSystem : public CNativeSystem {
 public:
     explicit CFakeSystem(std::vector<std::string>& log) : m_log(log) {}
 
-    // The "AppPath" bytes; no value (and no key) when never set.
-    void SetAppPath(std::string bytes) { m_appPath = std::move(bytes); }
+    // The "AppPath" bytes; no value when never set. The game's own key exists
+    // unless SetKeyMissing; another key exists once it holds a value.
+    void SetAppPath(std::string bytes);
     void SetKeyMissing() { m_keyMissing = true; }
+    // A value of any key, in this program's view or the 32-bit programs'.
+    void SetValue(const std::string& subKey, const std::string& valueName, std::string bytes, bool view32 = false);
+    void SetOther32BitView() { m_other32BitView = true; }
     void SetMoveFails() { m_moveFails = true; }
 
     long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
     void CloseKey(RegKey key) override;
+    bool HasOther32BitView() override { return m_other32BitView; }
     bool MoveOver(const std::string& from, const std::string& to) override;
     void Pause(unsigned milliseconds) override;
 
 private:
+    using Values = std::map<std::string, std::string>; // names folded to lower case
+    std::string KeyName(const std::string& subKey, bool view32) const;
+
     std::vector<std::string>& m_log;
-    std::optional<std::string> m_appPath;
+    std::map<std::string, Values> m_keys; // by KeyName
+    std::vector<const Values*> m_open;    // a key's handle is its index + 1
     bool m_keyMissing = false;
+    bool m_other32BitView = false;
     bool m_moveFails = false;
 };

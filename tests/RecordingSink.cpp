@@ -56,6 +56,16 @@ void CRecordingSink::PumpMessages()
     m_log.push_back("pump");
 }
 
+bool CRecordingSink::ChooseFolder(const std::string& title, std::string& folder)
+{
+    m_log.push_back("choose " + title);
+    if (m_folders.empty())
+        return false;
+    folder = m_folders.front();
+    m_folders.pop_front();
+    return true;
+}
+
 void CRecordingSink::BeginWaitCursor()
 {
     m_log.push_back("wait begin");

@@ -2,12 +2,13 @@
 
 #include "IStatusSink.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
 // Keeps every call, in order, as one line of a shared log: "state 1 Running",
 // "status <text>", "range 3", "pos 0", "message Chyba|error|<text>", "pump",
-// "wait begin", "wait end".
+// "wait begin", "wait end", "choose <title>".
 class CRecordingSink : public IStatusSink {
 public:
     explicit CRecordingSink(std::vector<std::string>& log) : m_log(log) {}
@@ -18,11 +19,15 @@ public:
     void SetProgressPos(int pos) override;
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     void PumpMessages() override;
+    // The folders the user picks, one per question; a question beyond them is cancelled.
+    void AnswerFolders(std::vector<std::string> folders) { m_folders.assign(folders.begin(), folders.end()); }
+    bool ChooseFolder(const std::string& title, std::string& folder) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
 
 private:
     std::vector<std::string>& m_log;
+    std::deque<std::string> m_folders;
 };
 
 // The log without the lines that start with any of the prefixes.

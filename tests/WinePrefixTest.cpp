@@ -76,7 +76,7 @@ TEST_F(WinePrefixTest, LocateGameReadsTheGameKey)
         {"259 bytes and the NUL fit", key + "\"AppPath\"=\"C:\\\\" + std::string(256, 'a') + "\"\n",
          "C:\\" + std::string(256, 'a') + "\\"},
         {"260 bytes and the NUL do not", key + "\"AppPath\"=\"C:\\\\" + std::string(257, 'a') + "\"\n", std::nullopt},
-        {"empty value", key + "\"AppPath\"=\"\"\n", ""},
+        {"empty value", key + "\"AppPath\"=\"\"\n", std::nullopt},
         {"no AppPath", key + "\"Path\"=\"C:\\\\MM7\"\n", std::nullopt},
         {"a subkey's value is not the key's", R"([Software\\New World Computing\\Might and Magic VII\\1.0\\Sub] 1
 "AppPath"="C:\\MM7\\"
@@ -94,7 +94,7 @@ TEST_F(WinePrefixTest, LocateGameReadsTheGameKey)
         CRecordingSink sink(log);
         CWineRegistry system(Prefix());
         CInstallSequence sequence(sink, system);
-        EXPECT_EQ(sequence.LocateGame(0), c.gameDir && !c.gameDir->empty()) << c.what;
+        EXPECT_EQ(sequence.LocateGame(0), c.gameDir.has_value()) << c.what;
         EXPECT_EQ(sequence.m_strGameDir, c.gameDir.value_or("")) << c.what;
         EXPECT_EQ(Only(log, "message ").size(), c.gameDir ? 0u : 1u) << c.what;
     }
@@ -174,6 +174,41 @@ TEST_F(WinePrefixTest, LodpatchFindsTheGameInThePrefix)
     const Outcome missing = RunIn(m_folder.Root(), kLodpatch + " apply --wine-prefix nowhere");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(u8"Chyba: Nepodařilo se zjistit umístění hry."), std::string::npos) << missing.err;
+}
+
+// A copy from a download store, recorded only under its own key (in a 64-bit
+// prefix, its 32-bit copy), is found as the installer finds it: the folder
+// must hold the patch's first archive, looked for through the prefix's drives.
+TEST_F(WinePrefixTest, LodpatchFindsADownloadedGame)
+{
+    const std::string data = MakeDriveFolder("GOG Games/Might and Magic 7/DATA");
+    MakeDriveFolder("Empty");
+    ASSERT_TRUE(WriteWholeFile(data + "/X.lod", LodOf(LodVariant::MMVI, {LodEntryOf("a", "old")})));
+    CPatchWriter patch;
+    patch.AddSection("x.lod");
+    patch.Add(PatchEntryOf("a", "new"));
+    m_folder.WritePatch(patch.Build());
+
+    const std::string empty = kGameKey + "\"AppPath\"=\"\"\n";
+    const std::string gogGames = R"([Software\\Wow6432Node\\GOG.com\\Games\\1207658916] 1700000000
+"path"="C:\\GOG Games\\Might and Magic 7"
+)";
+    const std::string gogMm7 = R"([Software\\GOG.com\\GOGMM7] 1700000000
+"PATH"="C:\\GOG Games\\Might and Magic 7\\"
+)";
+    const std::string emptyFolder = R"([Software\\GOG.com\\Games\\1207658916] 1700000000
+"path"="C:\\Empty"
+)";
+    for (const std::string& keys : {"#arch=win64\n" + empty + gogGames, gogMm7, emptyFolder + gogMm7}) {
+        WriteRegistry(keys);
+        const Outcome dry = RunIn(m_folder.Root(), kLodpatch + " apply --wine-prefix .wine --dry-run");
+        EXPECT_EQ(dry.status, 0) << keys << dry.err;
+        EXPECT_NE(dry.out.find("/GOG Games/Might and Magic 7/DATA/X.lod: 1 of 1"), std::string::npos) << dry.out;
+    }
+    WriteRegistry(emptyFolder);
+    const Outcome none = RunIn(m_folder.Root(), kLodpatch + " apply --wine-prefix .wine --dry-run");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find(u8"Chyba: Nepodařilo se zjistit umístění hry."), std::string::npos) << none.err;
 }
 
 } // namespace

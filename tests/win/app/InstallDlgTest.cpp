@@ -3,6 +3,7 @@
 #include "InstallDlg.h"
 #include "InstallerApp.h"
 #include "InstalledGame.h"
+#include "ModalBoxPresser.h"
 #include "ModalBoxes.h"
 #include "ProgressRows.h"
 #include "TestWindow.h"
@@ -10,6 +11,7 @@
 #include "resource.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,6 +189,88 @@ TEST_F(InstallDlgRun, AFailedStepShowsItsCrossBehindItsMessage)
     EXPECT_EQ(Rows(), rowsBehindTheBox);
     EXPECT_EQ(m_app.GetWaitCursorCount(), 0);
     EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.OriginalArchive());
+}
+
+// With no registry value naming the game, the run asks for its folder with
+// the shell's picker until a folder holds the game or the user cancels.
+// DISABLED: under Wine 8 a folder set with BFFM_SETSELECTION and OK posted
+// right after it is taken only now and then (the picker returns the Desktop);
+// run it with --gtest_also_run_disabled_tests to see the real picker driven.
+TEST_F(InstallDlgRun, DISABLED_ThePlayerShowsTheWay)
+{
+    m_game.SetAppPath("");
+    const std::string gameDir = m_game.Folder().GameDir();
+    const std::string game = gameDir.substr(0, gameDir.size() - 1); // as the picker names folders
+    const std::string wrong = m_game.Folder().Root();
+    const std::string wrongFolder = wrong.substr(0, wrong.size() - 1);
+    struct Case {
+        const char* what;
+        std::vector<std::string> choices; // empty: Cancel
+        bool installed;
+    };
+    // A selection followed at once by OK is the case of a wrong folder first:
+    // a lone one races Wine's picker, which may not have taken it yet.
+    const Case cases[] = {
+        {"Cancel", {""}, false},
+        {"a wrong folder, then the game's", {wrongFolder, game}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_game.Folder().WriteArchive(CInstalledGame::kArchive, m_game.OriginalArchive());
+        std::vector<std::string> titles; // of the pickers
+        size_t next = 0;
+        ModalBoxPresser presser([&](HWND box) {
+            const HWND title = ::FindWindowExA(box, nullptr, "Static", texts::kChooseGameFolder);
+            if (!title) {
+                ::PostMessageA(box, WM_COMMAND, IDOK, 0); // a message box
+                return;
+            }
+            titles.push_back(WindowTextOf(box));
+            const std::string* choice = next < c.choices.size() ? &c.choices[next++] : nullptr;
+            if (!choice || choice->empty()) {
+                ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            // Posted: the picker fills its tree after it has been activated.
+            ::PostMessageA(box, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(choice->c_str()));
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        CInstallDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_INSTALL_DIALOG));
+        dlg.m_strPatchPath = m_game.Folder().PatchPath();
+        EXPECT_EQ(dlg.RunInstall(), c.installed);
+        dlg.DestroyWindow();
+
+        std::vector<std::string> texts;
+        for (const ModalBoxPresser::Box& box : presser.Boxes())
+            if (box.caption == "Chyba" || box.caption == "Hotovo")
+                texts.push_back(box.caption + ": " + box.text);
+        std::vector<std::string> expected;
+        if (c.choices.size() == 2)
+            expected.push_back(std::string("Chyba: ") + texts::kGameNotInFolder + "\"" + wrong + "data\\" +
+                               CInstalledGame::kArchive + "\".");
+        expected.push_back(c.installed ? std::string("Hotovo: ") + texts::kInstalled
+                                       : std::string("Chyba: ") + texts::kGameNotFound);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(titles.size(), c.choices.size());
+        EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive),
+                  c.installed ? m_game.PatchedArchive() : m_game.OriginalArchive());
+    }
+}
+
+// Started from another folder, the program takes the patch from its own.
+TEST(InstallDlgFiles, ThePatchIsTakenFromTheCurrentDirectoryElseBesideTheProgram)
+{
+    char program[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string programFolder = std::string(program).substr(0, std::string(program).find_last_of('\\') + 1);
+    CGameFolder folder;
+    {
+        CCurrentDirectory current(folder.Root());
+        EXPECT_EQ(CInstallDlg().m_strPatchPath, programFolder + "RO7ZO.PTC"); // none here
+        folder.WritePatch("patch");
+        EXPECT_EQ(CInstallDlg().m_strPatchPath, folder.PatchPath());
+    }
 }
 
 } // namespace

@@ -248,6 +248,43 @@ TEST_F(InstallerDlgInstall, SuccessDisablesInstallForGood)
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_ABOUT_TRANSLATION)));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CLOSE)));
     EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.PatchedArchive());
+
+    // The disabled button shows its face dimmed: grey all over, where the face is gold.
+    ::RedrawWindow(Item(IDC_INSTALL), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = ::GetDC(Item(IDC_INSTALL));
+    int coloured = 0;
+    for (int y = 0; y < 25; y += 3)
+        for (int x = 0; x < 89; x += 4) {
+            const COLORREF pixel = ::GetPixel(dc, x, y);
+            coloured += GetRValue(pixel) != GetGValue(pixel) || GetGValue(pixel) != GetBValue(pixel);
+        }
+    ::ReleaseDC(Item(IDC_INSTALL), dc);
+    EXPECT_EQ(coloured, 0);
+}
+
+// Enter on a focused picture button presses that button, not the dialog's OK.
+TEST_F(InstallerDlgInstall, EnterPressesTheFocusedButton)
+{
+    std::vector<Behind> behind;
+    ModalBoxes presser(OwnWindows(), Recording(behind));
+    const auto pressEnterOn = [this](int id) {
+        ::SetFocus(Item(id));
+        MSG enter = {Item(id), WM_KEYDOWN, VK_RETURN, MAKELPARAM(1, ::MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)), 0, {}};
+        return ::IsDialogMessageA(Main(), &enter);
+    };
+    EXPECT_TRUE(pressEnterOn(IDC_ABOUT_TRANSLATION));
+    ASSERT_EQ(presser.Boxes().size(), 1u);
+    EXPECT_EQ(presser.Boxes()[0].caption.rfind("O p", 0), 0u) << "the readme viewer";
+    ASSERT_NE(m_dlg.m_hWnd, nullptr);
+
+    EXPECT_TRUE(pressEnterOn(IDC_INSTALL));
+    ASSERT_EQ(presser.Boxes().size(), 2u);
+    EXPECT_EQ(presser.Boxes()[1].caption, "Hotovo");
+    EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.PatchedArchive());
+    ASSERT_NE(m_dlg.m_hWnd, nullptr);
+
+    EXPECT_TRUE(pressEnterOn(IDC_CLOSE));
+    EXPECT_EQ(m_dlg.m_hWnd, nullptr);
 }
 
 // The pressed Install button had the focus, and a disabled window loses it:
@@ -282,20 +319,21 @@ TEST_F(InstallerDlgInstall, AfterAFailureInstallStaysAndStartsAFreshRun)
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_INSTALL)));
     EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.OriginalArchive());
 
-    // An empty registry value fails without a word.
+    // An empty registry value, with no patch to judge a folder by, says the game was not found.
     m_game.SetAppPath("");
     ClickInstall();
-    EXPECT_EQ(presser.Boxes().size(), 1u);
+    ASSERT_EQ(presser.Boxes().size(), 2u);
+    EXPECT_EQ(presser.Boxes()[1].text, texts::kGameNotFound);
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_INSTALL)));
 
     // A new progress window reads the registry again and starts from Pending.
     m_game.SetAppPath(m_game.Folder().GameDir());
     m_game.WritePatch();
     ClickInstall();
-    ASSERT_EQ(presser.Boxes().size(), 2u);
-    EXPECT_EQ(presser.Boxes()[1].caption, "Hotovo");
-    EXPECT_NE(behind[1].progress, nullptr);
-    EXPECT_EQ(behind[1].rows, RowsWithImages({1, 1, 1, 1}));
+    ASSERT_EQ(presser.Boxes().size(), 3u);
+    EXPECT_EQ(presser.Boxes()[2].caption, "Hotovo");
+    EXPECT_NE(behind[2].progress, nullptr);
+    EXPECT_EQ(behind[2].rows, RowsWithImages({1, 1, 1, 1}));
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_INSTALL)));
 }
 

@@ -25,6 +25,15 @@ std::string CurrentDirectory()
 
 std::wstring ReadmeAddressIn(const std::string& directory) { return L"file://" + Wide(directory) + L"\\readme.htm"; }
 
+// Where the readme lies when the current directory has none: beside the program.
+std::wstring ProgramsReadmeAddress()
+{
+    char program[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string folder = program;
+    return ReadmeAddressIn(folder.substr(0, folder.find_last_of('\\')));
+}
+
 // Every test runs the viewer from a current directory of its choice and
 // leaves the process's own one as it found it.
 class ReadmeDlgTest : public ::testing::Test {
@@ -53,6 +62,7 @@ TEST_F(ReadmeDlgTest, OpensTemplate139WithTheBrowserControlAsItsOnlyChild)
     EXPECT_EQ(IDCANCEL, result);
 }
 
+// The current directory's readme, else the one beside the program.
 TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
 {
     char temp[MAX_PATH] = {};
@@ -72,8 +82,8 @@ TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
         std::wstring address;
     };
     const std::vector<Case> cases = {
-        {m_started, ReadmeAddressIn(m_started)},
-        {"C:\\", L"file://C:\\\\readme.htm"}, // a root already ends in a backslash
+        {m_started, ProgramsReadmeAddress()}, // the build folder has none
+        {"C:\\", ProgramsReadmeAddress()},
         {unusual, ReadmeAddressIn(unusual)},
     };
     for (const Case& c : cases) {
@@ -147,7 +157,7 @@ TEST_F(ReadmeDlgTest, EachOpeningHostsAFreshControlAndLetsGoOfItAll)
             site = &host->Site();
             site->AddRef();
             site->QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(&control));
-            EXPECT_EQ(ReadmeAddressIn(m_started), LocationOf(window));
+            EXPECT_EQ(ProgramsReadmeAddress(), LocationOf(window));
         });
         ASSERT_NE(nullptr, site);
         EXPECT_NE(earlier, window);

@@ -43,6 +43,16 @@ protected:
     {
         m_parent.SubclassWindow(m_parentWindow.Handle());
         ::ShowWindow(m_parentWindow.Handle(), SW_SHOWNOACTIVATE);
+        HideFocusCues(true); // as in a dialog opened with the mouse
+    }
+
+    void HideFocusCues(bool hide) const
+    {
+        const WPARAM state = MAKEWPARAM(hide ? UIS_SET : UIS_CLEAR, UISF_HIDEFOCUS);
+        ::SendMessageA(m_parentWindow.Handle(), WM_UPDATEUISTATE, state, 0);
+        if (m_button.m_hWnd) {
+            ::SendMessageA(m_button.m_hWnd, WM_UPDATEUISTATE, state, 0);
+        }
     }
     ~CCoolButtonTest() override { ::ReleaseCapture(); }
 
@@ -60,6 +70,7 @@ protected:
     {
         ASSERT_TRUE(m_button.SubclassWindow(MakeDefaultPushButton()));
         m_button.LoadBitmaps(normal, pressed, hover);
+        HideFocusCues(true);
         ::UpdateWindow(m_button.m_hWnd);
     }
 
@@ -80,6 +91,7 @@ protected:
         case kPressedFace: return "pressed";
         case kHoverFace: return "hover";
         case kMarker: return "not redrawn";
+        case kDimmedNormalFace: return "dimmed";
         default: return "other";
         }
     }
@@ -222,8 +234,10 @@ TEST_F(CCoolButtonTest, DisablingClearsThePressAndReleasesTheCapture)
     m_button.EnableWindow(FALSE);
     ::InvalidateRect(m_button.m_hWnd, nullptr, TRUE);
     ::UpdateWindow(m_button.m_hWnd);
-    EXPECT_EQ(FaceOnScreen(), "normal");
+    EXPECT_EQ(FaceOnScreen(), "dimmed");
     EXPECT_EQ(Capture(), "none");
+    // A disabled button ignores the pointer.
+    Run({{WM_MOUSEMOVE, 0, kInside, "not redrawn", "none"}});
 
     // The press is forgotten: coming back with the left button held is no press.
     m_button.EnableWindow(TRUE);
@@ -242,6 +256,57 @@ TEST_F(CCoolButtonTest, MissingFacesPaintNothing)
     ::GetWindowRect(unloaded.m_hWnd, &rect);
     EXPECT_EQ(rect.right - rect.left, 0);
     EXPECT_EQ(rect.bottom - rect.top, 0);
+}
+
+// Enter on the focused button presses it (the dialog would make it IDOK);
+// the button with the keyboard's focus shows its hover face once the system
+// shows focus cues, and the glow ends when the pointer leaves the window.
+TEST_F(CCoolButtonTest, EnterPressesTheFocusedButton)
+{
+    TakeOverWithFaces();
+    ::SetFocus(m_button.m_hWnd);
+    MSG enter = {m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+    EXPECT_TRUE(::SendMessageA(m_button.m_hWnd, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) &
+                DLGC_WANTMESSAGE);
+    MSG escape = {m_button.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+    EXPECT_FALSE(::SendMessageA(m_button.m_hWnd, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape)) &
+                 DLGC_WANTMESSAGE);
+
+    ::SendMessageA(m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+    ::SendMessageA(m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 1 | 1 << 30); // held: no second press
+    ::SendMessageA(m_button.m_hWnd, WM_CHAR, '\r', 1);
+    EXPECT_EQ(m_parent.m_clicks, 1);
+
+    m_button.EnableWindow(FALSE);
+    ::SendMessageA(m_button.m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_EQ(m_parent.m_clicks, 1);
+}
+
+TEST_F(CCoolButtonTest, TheKeyboardsFocusShowsOnceCuesShow)
+{
+    TakeOverWithFaces();
+    ::SetFocus(m_button.m_hWnd);
+    ::UpdateWindow(m_button.m_hWnd);
+    EXPECT_EQ(FaceOnScreen(), "normal");
+    HideFocusCues(false); // the keyboard was used
+    ::UpdateWindow(m_button.m_hWnd);
+    EXPECT_EQ(FaceOnScreen(), "hover");
+    ::SetFocus(m_parentWindow.Handle());
+    ::UpdateWindow(m_button.m_hWnd);
+    EXPECT_EQ(FaceOnScreen(), "normal");
+}
+
+TEST_F(CCoolButtonTest, TheGlowEndsWhenThePointerLeavesTheWindow)
+{
+    TakeOverWithFaces();
+    Run({
+        {WM_MOUSEMOVE, 0, kInside, "hover", "taken"},
+        {WM_MOUSELEAVE, 0, {}, "normal", "none"},
+        {WM_MOUSEMOVE, 0, kInside, "hover", "taken"},
+        // A press in progress keeps its face and capture until released.
+        {WM_LBUTTONDOWN, MK_LBUTTON, kInside, "pressed", "taken"},
+        {WM_MOUSELEAVE, 0, {}, "not redrawn", "taken"},
+    });
 }
 
 } // namespace

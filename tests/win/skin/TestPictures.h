@@ -18,6 +18,9 @@ constexpr int kFaceHeight = 4;
 constexpr COLORREF kNormalFace = RGB(0xD4, 0xA0, 0x17);
 constexpr COLORREF kPressedFace = RGB(0x70, 0x70, 0x70);
 constexpr COLORREF kHoverFace = RGB(0xFF, 0x8C, 0x00);
+// The disabled face made from the normal one: its brightness in grey, two thirds as bright.
+constexpr int kDimmedGrey = (0xD4 * 30 + 0xA0 * 59 + 0x17 * 11) / 100 * 2 / 3;
+constexpr COLORREF kDimmedNormalFace = RGB(kDimmedGrey, kDimmedGrey, kDimmedGrey);
 
 // Painted where nothing of ours should draw: still there afterwards means
 // nothing erased or painted that place.
