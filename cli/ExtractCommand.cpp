@@ -2,7 +2,6 @@
 #include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
-#include "Cp1250.h"
 #include "GamePaths.h"
 #include "TerminalText.h"
 

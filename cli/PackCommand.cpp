@@ -94,19 +94,23 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
             std::fprintf(stderr, "lodpatch: cannot read \"%s\" (or it is 4 GiB or more)\n", file.c_str());
             return false;
         }
-        std::string current;
-        std::string problem;
-        if (!archive.ReadContent(entry, current, problem)) {
-            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
-                         TerminalText(archive.NameOf(entry)).c_str(), problem.empty() ? "cannot read it" : problem.c_str());
-            return false;
-        }
-        if (content == current)
-            continue;
         PackedEntry& target = packed[index];
         std::uint8_t nameCopy[64];
         if (!archive.ReadPrefix(entry, nameCopy, target.header))
             return false;
+        // Only content of the same size can be the same: the entry is inflated
+        // no further than the file's size.
+        const std::uint64_t currentSize =
+            IsCompressed(target.header) ? HeaderWord(target.header, kContentSizeWord) : entry.payloadSize;
+        std::string current;
+        std::string problem;
+        if (currentSize == content.size() && !archive.ReadContent(entry, current, problem)) {
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
+                         TerminalText(archive.NameOf(entry)).c_str(), problem.empty() ? "cannot read it" : problem.c_str());
+            return false;
+        }
+        if (currentSize == content.size() && content == current)
+            continue;
         target.payload = EncodeContent(content, target.header);
         target.replaced = true;
     }

@@ -196,6 +196,7 @@ TEST(Pack, RefusesAndWritesNothing)
     std::filesystem::create_directories(folder.Root() + "y");
     for (const char* file : {"x/a.txt", "y/A.TXT", "x/c.txt"})
         ASSERT_TRUE(WriteWholeFile(folder.Root() + file, "new"));
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "y/a.txt", "alpha")); // as long as the damaged entry says
 
     const struct {
         const char* args;
@@ -205,7 +206,7 @@ TEST(Pack, RefusesAndWritesNothing)
         {"game/data/a.lod x/a.txt y/A.TXT -o new.lod", "both name the entry \"a.txt\""},
         {"game/data/a.lod x/missing.txt -o new.lod", "no entry named \"missing.txt\""},
         {"game/data/a.lod x/a.txt -o game/data/a.lod", "names the archive itself"},
-        {"game/data/bad.lod x/a.txt -o new.lod", "its payload is no zlib stream"},
+        {"game/data/bad.lod y/a.txt -o new.lod", "its payload is no zlib stream"},
         {"game/data/missing.lod x/a.txt -o new.lod", "cannot open"},
     };
     const std::string archive = folder.ReadArchive("a.lod");
