@@ -116,6 +116,8 @@ void CInstallDlg::PumpMessages()
 
 // The shell's folder picker, owned by this window. A choice that is no folder
 // of the file system (a printer, the network) comes back as an empty folder.
+// While it is open the run waits for the player, not the player for the run:
+// the wait cursor is ended around it.
 bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
 {
     char displayName[MAX_PATH] = "";
@@ -124,7 +126,9 @@ bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
     info.pszDisplayName = displayName;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
+    CDialog::EndWaitCursor();
     const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderA(&info));
+    CDialog::BeginWaitCursor();
     if (!chosen)
         return false;
     char path[MAX_PATH] = "";

@@ -11,6 +11,7 @@ or a picture differently fails here, before anyone runs the program.
 
 import struct
 import sys
+import zlib
 
 RT_ICON, RT_BITMAP, RT_DIALOG, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST, RT_DLGINIT = \
     3, 2, 5, 6, 14, 16, 24, 240
@@ -50,7 +51,11 @@ DIALOGS = {
     ]),
 }
 BITMAPS = {129: (510, 440, 24)} | {n: (89, 25, 24) for n in range(130, 139)} | {142: (64, 15, 4)}
-ICONS = [(32, 16, 4), (16, 16, 4), (32, 0, 8), (48, 0, 8), (32, 2, 1)]  # size, colour count, bits
+# Size, colour count, bits: the old systems' images, then true colour with
+# alpha, the largest (256, written 0 in the group) as a PNG.
+ICONS = [(32, 16, 4), (16, 16, 4), (32, 0, 8), (48, 0, 8), (32, 2, 1),
+         (48, 0, 32), (32, 0, 32), (16, 0, 32), (256, 0, 32)]
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 failures = []
 
@@ -226,12 +231,52 @@ def check_icons(resources):
     for index in range(count):
         w, h, colours, _, planes, bits, size, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
         expected = ICONS[index] if index < len(ICONS) else None
+        w, h = w or 256, h or 256
         check((w, colours, bits) == expected and w == h and planes == 1,
               f"icon image {index}: {w}x{h}, {colours} colours, {bits} bpp, wanted {expected}")
         image = resources.get((RT_ICON, image_id, ENGLISH_US))
-        if check(image is not None and len(image) == size, f"icon image {index}: data missing"):
-            header = struct.unpack_from("<IiiHHI", image)
-            check(header == (40, w, 2 * h, 1, bits, 0), f"icon image {index}: header {header}")
+        if not check(image is not None and len(image) == size, f"icon image {index}: data missing"):
+            continue
+        if w == 256:
+            check_png_icon(index, image)
+            continue
+        header = struct.unpack_from("<IiiHHI", image)
+        check(header == (40, w, 2 * h, 1, bits, 0), f"icon image {index}: header {header}")
+        palette = 4 << bits if bits <= 8 else 0
+        mask_stride = (w + 31) // 32 * 4
+        check(len(image) == 40 + palette + (w * bits + 31) // 32 * 4 * h + mask_stride * h,
+              f"icon image {index}: {len(image)} bytes")
+        if bits == 32:
+            check_alpha(f"icon image {index}", image[40 + 3:40 + 4 * w * h:4])
+
+
+def check_png_icon(index, image):
+    """A PNG of 256 x 256 pixels, 8 bits per channel with alpha."""
+    what = f"icon image {index}"
+    if not check(image.startswith(PNG_SIGNATURE), f"{what}: not a PNG"):
+        return
+    length, kind, width, height, depth, colour_type = struct.unpack_from(">I4sIIBB", image, 8)
+    check((length, kind, width, height, depth, colour_type) == (13, b"IHDR", 256, 256, 8, 6),
+          f"{what}: PNG header {kind} {width}x{height}, depth {depth}, colour type {colour_type}")
+    data, at = b"", 8
+    while at + 8 <= len(image):
+        length, kind = struct.unpack_from(">I4s", image, at)
+        body = image[at + 8:at + 8 + length]
+        check(zlib.crc32(kind + body) == struct.unpack_from(">I", image, at + 8 + length)[0],
+              f"{what}: PNG chunk {kind} has a wrong checksum")
+        data += body if kind == b"IDAT" else b""
+        at += 12 + length
+    try:
+        rows = len(zlib.decompress(data))
+    except zlib.error as error:
+        rows = f"unreadable ({error})"
+    check(rows == 256 * (1 + 4 * 256), f"{what}: PNG pixel data {rows} bytes")
+
+
+def check_alpha(what, alpha):
+    """Real alpha: clear corners around an opaque middle, smooth edges between."""
+    check(min(alpha) == 0 and max(alpha) == 255 and any(0 < a < 255 for a in alpha),
+          f"{what}: no alpha channel in use")
 
 
 def version_node(data, at):

@@ -255,8 +255,10 @@ shield() {
 }
 
 icon() {
+  shield icon256.png 256 antialias
   shield icon48.png 48 antialias
   shield icon32.png 32 antialias
+  shield icon16.png 16 antialias
   shield icon32-16.png 32 crisp
   # At 16 x 16 no drawing program beats placing the pixels by hand.
   cat >icon16.xpm <<'XPM'
@@ -305,8 +307,10 @@ for id in "${!names[@]}"; do
   write bmp24 "$id.png" "$here/${names[$id]}.bmp"
 done
 write steps "$here/step-icons.bmp"
-# The icon's images in the order of the group: 16 colours, 256 colours, 2 colours.
-write icon "$here/installer.ico" 32x4=icon32-16.png 16x4=icon16-16.png 32x8=icon32-256.png 48x8=icon48-256.png 32x1=icon32-2.png
+# The icon's images in the order of the group: 16 colours, 256 colours, 2
+# colours for the old systems, then true colour with alpha, 256 x 256 as PNG.
+write icon "$here/installer.ico" 32x4=icon32-16.png 16x4=icon16-16.png 32x8=icon32-256.png 48x8=icon48-256.png \
+  32x1=icon32-2.png 48x32=icon48.png 32x32=icon32.png 16x32=icon16.png 256x32=icon256.png
 
 if [[ -n $preview ]]; then
   # From the written files, so the preview shows what the program will load;

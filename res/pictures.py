@@ -4,18 +4,21 @@
 ImageMagick draws the pictures (make-pictures.sh); this writes them, because the
 program needs formats that ImageMagick does not promise: 24-bit BI_RGB bottom-up
 DIBs with a plain BITMAPINFOHEADER, a 4-bit DIB with the standard 16-colour
-palette, and an icon of five DIB images (no PNG inside). The step icons are
-drawn here, pixel by pixel, from the maps below.
+palette, and an icon of DIB images from 2 colours to 32 bits with alpha and
+one 256 x 256 PNG image. The step icons are drawn here, pixel by pixel, from
+the maps below.
 
   pictures.py bmp24 PICTURE OUT.bmp       24-bit copy of any picture ImageMagick reads
   pictures.py steps OUT.bmp               the step icons, 4 bits per pixel
   pictures.py steps-rgb OUT.rgb           the same as raw RGB, to look at
   pictures.py icon OUT.ico SIZExBITS=PICTURE...   an icon, one image per argument
+                                                  (BITS 1, 4, 8 or 32; 256x32 is stored as PNG)
 """
 
 import struct
 import subprocess
 import sys
+import zlib
 
 # The 16 colours of the standard VGA palette, in the order every 4-bit DIB
 # of the platform's tools uses.
@@ -191,11 +194,18 @@ def icon_palette(pixels, opaque, bits, path):
 
 
 def icon_image(path, width, bits):
-    """One icon image as an icon file holds it: header, palette, colour bits, mask."""
+    """One icon image as an icon file holds it, and its directory's colour
+    count: a DIB (header, palette, colour bits, mask) or, at 256 x 256, a PNG."""
     w, h, rgba = read_rgba(path)
     if (w, h) != (width, width):
         sys.exit(f"pictures: {path} is {w}x{h}, not {width}x{width}")
     pixels = [tuple(rgba[i:i + 4]) for i in range(0, len(rgba), 4)]
+    if bits == 32:
+        # Nothing of a fully transparent pixel's colour is ever seen.
+        pixels = [p if p[3] else (0, 0, 0, 0) for p in pixels]
+        if width == 256:
+            return png_file(width, width, pixels), 0
+        return true_colour_dib(pixels, width), 0
     opaque = [p[3] >= 128 for p in pixels]
     palette = icon_palette(pixels, opaque, bits, path)
     lookup = {}
@@ -209,7 +219,31 @@ def icon_image(path, width, bits):
     colour = pack_rows(indices, width, width, bits)
     mask = pack_rows([0 if o else 1 for o in opaque], width, width, 1)
     info = info_header(width, width * 2, bits, len(colour) + len(mask), 0)
-    return info + palette_bytes(palette, entries) + colour + mask, entries
+    return info + palette_bytes(palette, entries) + colour + mask, entries % 256
+
+
+def true_colour_dib(pixels, width):
+    """BGRA rows with straight alpha, and a mask from the alpha for the systems
+    that draw icons without it."""
+    colour = bytearray()
+    for y in reversed(range(width)):
+        for r, g, b, a in pixels[y * width:(y + 1) * width]:
+            colour += bytes((b, g, r, a))
+    mask = pack_rows([0 if p[3] >= 128 else 1 for p in pixels], width, width, 1)
+    info = info_header(width, width * 2, 32, len(colour) + len(mask), 0)
+    return info + bytes(colour) + mask
+
+
+def png_file(width, height, pixels):
+    """An 8-bit RGBA PNG with no ancillary chunks: the same pixels always give
+    the same bytes."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in pixels[y * width:(y + 1) * width])
+                   for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
 
 
 def write_icon(target, images_wanted):
@@ -217,13 +251,12 @@ def write_icon(target, images_wanted):
     for wanted in images_wanted:
         form, path = wanted.split("=", 1)
         width, bits = map(int, form.split("x"))
-        data, entries = icon_image(path, width, bits)
-        images.append((width, bits, entries, data))
+        data, colour_count = icon_image(path, width, bits)
+        images.append((width, bits, colour_count, data))
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries_out, blobs = b"", b""
-    for width, bits, entries, data in images:
-        colour_count = entries if entries < 256 else 0
+    for width, bits, colour_count, data in images:
         entries_out += struct.pack("<BBBBHHII", width % 256, width % 256, colour_count, 0,
                                    1, bits, len(data), offset + len(blobs))
         blobs += data

@@ -12,6 +12,10 @@ jobs=$(nproc)
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
 cmake --build build-win -j "$jobs"
+# The shipped program must load on Windows XP SP3: checked here, on every
+# machine, since build-win's own tests run only where 32-bit Wine does.
+python3 tests/imports/check-imports.py i686-w64-mingw32-objdump tests/imports/xp-sp3-exports.txt \
+  build-win/shipped/bin/NaVUInstaller.exe
 
 build=build-win
 export WINEARCH=win32

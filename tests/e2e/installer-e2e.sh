@@ -4,10 +4,12 @@
 #   - a good demo game: Install, the box "Hotovo", OK; the archives are then
 #     byte for byte what lodpatch apply makes of the same game, Install is
 #     disabled, and Esc ends the program;
-#   - no game in the registry, and a game whose archive is missing: the box
-#     "Chyba" with the step's message; after OK, Install works again; the
-#     readme viewer and the About box open and Esc closes them; ZAVŘÍT ends
-#     the program.
+#   - a game registered only under a download store's key installs alike;
+#   - Enter on INSTALOVAT, where the focus starts, installs alike;
+#   - no game in the registry (the folder picker cancelled), and a game whose
+#     archive is missing: the box "Chyba" with the step's message; after OK,
+#     Install works again; the readme viewer and the About box open and Esc
+#     closes them; ZAVŘÍT ends the program.
 # Screenshots of every state go to BUILD/e2e/shots, the run's files to
 # BUILD/e2e (BUILD: build-win, or build-win64 where 32-bit programs cannot
 # run). scripts/test-windows.sh runs it after the unit tests; alone:
@@ -122,12 +124,31 @@ press_ok() {
   gui_wait_window_gone '^Instalace\.\.\.$' 10 || fail "$1: the progress window stayed after the box"
 }
 
-# Install runs again: the progress window opens and the same failure comes.
+# With no game found the player is asked for its folder: Esc cancels the
+# picker, which must have come. Wine titles it in its own language.
+picker_title='^(Proch.zet \(pro nalezen. slo.ky\)|Browse for Folder)$'
+cancel_picker() {
+  gui_wait_window "$picker_title" 30 >/dev/null || fail "$1: no folder picker"
+  shot folder-picker
+  xdotool key Escape
+  gui_wait_window_gone "$picker_title" 10 || fail "$1: Esc did not close the folder picker"
+}
+
+# Install runs again: the progress window opens and the same failure comes,
+# after the picker when told: expect_install_enabled CASE [picker].
 expect_install_enabled() {
   gui_click_button "$main" install
   gui_wait_window '^Instalace\.\.\.$' 10 >/dev/null || fail "$1: Install did nothing after a failed run"
+  if [[ ${2:-} == picker ]]; then cancel_picker "$1"; fi
   gui_wait_window '^Chyba$' 30 >/dev/null || fail "$1: the second run showed no box Chyba"
   press_ok "$1" Chyba
+}
+
+# The game installed from a download store records its folder under the
+# store's key alone.
+store_key='HKLM\SOFTWARE\GOG.com\Games\1207658916'
+remove_store_key() {
+  gui_wine reg delete "$store_key" /f >/dev/null 2>&1 || true
 }
 
 original=$(make_game original)
@@ -160,8 +181,37 @@ pass "Install is disabled after a successful installation"
 quit_with_escape "good game"
 pass "Esc ends the program, after an installation too"
 
+# A game that only a download store registered.
+gui_remove_game_key
+game=$(make_game download-store)
+gui_wine reg add "$store_key" /v path /t REG_SZ /d "$(gui_windows_folder "$game/game")" /f >/dev/null
+start_installer "$game" download-store
+gui_click_button "$main" install
+gui_wait_window '^Hotovo$' 30 >/dev/null || fail "download store: no box Hotovo after Install"
+expect_message "download store" "Čeština byla úspěšně nainstalována."
+press_ok "download store" Hotovo
+same_archives "$expected" "$game" || fail "download store: the archives differ from what lodpatch apply makes"
+quit_with_escape "download store"
+remove_store_key
+pass "a game registered only under a download store's key: Hotovo; the archives are byte for byte those of lodpatch apply"
+
+# Enter on INSTALOVAT, which has the focus when the window opens.
+game=$(make_game enter)
+gui_set_app_path "$(gui_windows_folder "$game/game")"
+start_installer "$game" enter
+xdotool windowfocus --sync "$main"
+xdotool key Return
+gui_wait_window '^Hotovo$' 30 >/dev/null || fail "Enter: no box Hotovo after Enter on INSTALOVAT"
+expect_message "Enter" "Čeština byla úspěšně nainstalována."
+press_ok "Enter" Hotovo
+same_archives "$expected" "$game" || fail "Enter: the archives differ from what lodpatch apply makes"
+kill -0 "$installer_pid" 2>/dev/null || fail "Enter: the program ended"
+quit_with_escape "Enter"
+pass "Enter on INSTALOVAT installs: Hotovo; the archives are byte for byte those of lodpatch apply"
+
 # No game in the registry; first the two windows that show texts.
 gui_remove_game_key
+remove_store_key
 game=$(make_game no-registry)
 start_installer "$game" no-registry
 
@@ -182,14 +232,15 @@ kill -0 "$installer_pid" 2>/dev/null || fail "the program ended with the About b
 pass "the About box opens from its system command and Esc closes it"
 
 gui_click_button "$main" install
+cancel_picker "no game"
 gui_wait_window '^Chyba$' 30 >/dev/null || fail "no game: no box Chyba after Install"
 shot error-no-game
 expect_message "no game" "Nepodařilo se zjistit umístění hry. Přeinstalujte hru a spusťte tento program znovu."
 press_ok "no game" Chyba
-expect_install_enabled "no game"
+expect_install_enabled "no game" picker
 same_archives "$original" "$game" || fail "no game: the archives changed"
 quit_with_escape "no game"
-pass "no game in the registry: Chyba with its message; Install stays enabled"
+pass "no game in the registry: the picker, cancelled; Chyba with its message; Install stays enabled"
 
 # A game without one of the archives that the patch names.
 game=$(make_game missing-archive)

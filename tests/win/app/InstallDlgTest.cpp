@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "InstallDlg.h"
+#include "FolderPicker.h"
 #include "InstallerApp.h"
 #include "InstalledGame.h"
 #include "ModalBoxPresser.h"
@@ -192,69 +193,63 @@ TEST_F(InstallDlgRun, AFailedStepShowsItsCrossBehindItsMessage)
 }
 
 // With no registry value naming the game, the run asks for its folder with
-// the shell's picker until a folder holds the game or the user cancels.
-// DISABLED: under Wine 8 a folder set with BFFM_SETSELECTION and OK posted
-// right after it is taken only now and then (the picker returns the Desktop);
-// run it with --gtest_also_run_disabled_tests to see the real picker driven.
-TEST_F(InstallDlgRun, DISABLED_ThePlayerShowsTheWay)
+// the shell's picker until a folder holds the game or the player cancels;
+// while the picker is open the pointer is the arrow, not the wait cursor.
+TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
 {
     m_game.SetAppPath("");
     const std::string gameDir = m_game.Folder().GameDir();
     const std::string game = gameDir.substr(0, gameDir.size() - 1); // as the picker names folders
     const std::string wrong = m_game.Folder().Root();
     const std::string wrongFolder = wrong.substr(0, wrong.size() - 1);
+    const std::string notThere = std::string("Chyba: ") + texts::kGameNotInFolder + "\"" + wrong + "data\\" +
+                                 CInstalledGame::kArchive + "\".";
+    const std::string installed = std::string("Hotovo: ") + texts::kInstalled;
+    const std::string notFound = std::string("Chyba: ") + texts::kGameNotFound;
     struct Case {
         const char* what;
-        std::vector<std::string> choices; // empty: Cancel
-        bool installed;
+        std::vector<std::string> choices; // "": Cancel
+        std::vector<std::string> boxes;   // the message boxes' captions and texts
     };
-    // A selection followed at once by OK is the case of a wrong folder first:
-    // a lone one races Wine's picker, which may not have taken it yet.
     const Case cases[] = {
-        {"Cancel", {""}, false},
-        {"a wrong folder, then the game's", {wrongFolder, game}, true},
+        {"the game's folder", {game}, {installed}},
+        {"a wrong folder, then the game's", {wrongFolder, game}, {notThere, installed}},
+        {"Cancel", {""}, {notFound}},
     };
+    const HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_game.Folder().WriteArchive(CInstalledGame::kArchive, m_game.OriginalArchive());
-        std::vector<std::string> titles; // of the pickers
-        size_t next = 0;
+        size_t pickers = 0;
+        std::vector<std::string> waitingPickers; // a picker shown with the wait cursor
         ModalBoxPresser presser([&](HWND box) {
-            const HWND title = ::FindWindowExA(box, nullptr, "Static", texts::kChooseGameFolder);
-            if (!title) {
+            if (!::FindWindowExA(box, nullptr, "Static", texts::kChooseGameFolder)) {
                 ::PostMessageA(box, WM_COMMAND, IDOK, 0); // a message box
                 return;
             }
-            titles.push_back(WindowTextOf(box));
-            const std::string* choice = next < c.choices.size() ? &c.choices[next++] : nullptr;
-            if (!choice || choice->empty()) {
-                ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-                return;
-            }
-            // Posted: the picker fills its tree after it has been activated.
-            ::PostMessageA(box, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(choice->c_str()));
-            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+            if (m_app.GetWaitCursorCount() != 0 || ::GetCursor() != arrow)
+                waitingPickers.push_back(WindowTextOf(box));
+            FolderPicker::Choose(box, pickers < c.choices.size() ? c.choices[pickers] : "");
+            ++pickers;
         });
         CInstallDlg dlg;
         ASSERT_TRUE(dlg.Create(IDD_INSTALL_DIALOG));
         dlg.m_strPatchPath = m_game.Folder().PatchPath();
-        EXPECT_EQ(dlg.RunInstall(), c.installed);
+        const bool result = dlg.RunInstall();
         dlg.DestroyWindow();
 
         std::vector<std::string> texts;
         for (const ModalBoxPresser::Box& box : presser.Boxes())
             if (box.caption == "Chyba" || box.caption == "Hotovo")
                 texts.push_back(box.caption + ": " + box.text);
-        std::vector<std::string> expected;
-        if (c.choices.size() == 2)
-            expected.push_back(std::string("Chyba: ") + texts::kGameNotInFolder + "\"" + wrong + "data\\" +
-                               CInstalledGame::kArchive + "\".");
-        expected.push_back(c.installed ? std::string("Hotovo: ") + texts::kInstalled
-                                       : std::string("Chyba: ") + texts::kGameNotFound);
-        EXPECT_EQ(texts, expected);
-        EXPECT_EQ(titles.size(), c.choices.size());
+        const bool wanted = c.boxes.back() == installed;
+        EXPECT_EQ(result, wanted);
+        EXPECT_EQ(texts, c.boxes);
+        EXPECT_EQ(pickers, c.choices.size());
+        EXPECT_EQ(waitingPickers, std::vector<std::string>{});
+        EXPECT_EQ(m_app.GetWaitCursorCount(), 0);
         EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive),
-                  c.installed ? m_game.PatchedArchive() : m_game.OriginalArchive());
+                  wanted ? m_game.PatchedArchive() : m_game.OriginalArchive());
     }
 }
 
