@@ -207,6 +207,8 @@ RewriteResult CArchiveRewriter::WriteReplaced(const LodEntry& entry, CFileStream
 RewriteResult CArchiveRewriter::Copy(CFileStream& from, std::uint64_t count, CFileStream& to,
                                      RewriteResult readFailure)
 {
+    // What the kernel does not move, the buffer does; its failures tell a
+    // short source from a failed write.
     to.CopyInKernel(from, count);
     if (count > 0 && m_buffer.empty())
         m_buffer.resize(kCopyChunk);
