@@ -1,6 +1,9 @@
 // The project's performance goals, side by side in one run:
-// - lodpatch rewrites a 450 MiB archive within 1.1x the time of a durable copy
-//   of it, in under 64 MiB of memory;
+// - lodpatch rewrites an archive of about 470 MiB within 1.1x the time of a
+//   durable copy of the same archive, in under 64 MiB of memory, whatever the
+//   shape of the patch: MMVI or MMVIII, replacements together, spread or in
+//   clusters, smaller, equal or larger than what they replace, one huge entry
+//   kept or replaced;
 // - four times the names cost four times as much, not sixteen.
 #include "BenchGame.h"
 #include "ChildProcess.h"
@@ -20,33 +23,52 @@
 
 namespace {
 
+constexpr std::uint32_t kKiB = 1 << 10;
 constexpr std::uint32_t kMiB = 1 << 20;
-constexpr std::uint64_t kLargeArchiveBytes = 450ull * kMiB;
-constexpr std::uint32_t kLargeEntryCount = 3000;
 constexpr std::uint32_t kFewNames = 15000;
 constexpr std::uint32_t kManyNames = 60000;
+// Single runs, the median of these counts: the disk is the noisy part.
+constexpr int kRepetitions = 9;
 
-constexpr char kCopyRow[] = "copy_450MiB/read_write_fsync";
-constexpr char kCpRow[] = "copy_450MiB/cp_then_sync";
-constexpr char kApplyRow[] = "apply_450MiB/lodpatch";
 constexpr char kFewNamesRow[] = "apply_names/15000";
 constexpr char kManyNamesRow[] = "apply_names/60000";
 
-// 3,000 entries, one of 48 MiB (copied, not replaced), every tenth replaced,
-// the rest of equal size filling the archive to 450 MiB.
-GameShape LargeShape()
+// 2,700 entries of 64 to 256 KiB and one of 48 MiB, about 470 MiB in all,
+// a tenth of the entries replaced.
+GameShape LargeShape(LodVariant variant, Placement placement, SizeChange change, bool hugeReplaced)
 {
     GameShape shape;
-    shape.entryCount = kLargeEntryCount;
-    shape.replaceStride = 10;
-    shape.largeEntry = 1501;
-    shape.largePayloadBytes = 48 * kMiB;
-    const LodLayout layout = LayoutOf(LodVariant::MMVIII);
-    const std::uint64_t fixed = kLodDirectoryStart +
-                                std::uint64_t{kLargeEntryCount} * (layout.recordBytes + layout.prefixBytes) +
-                                shape.largePayloadBytes;
-    shape.payloadBytes = static_cast<std::uint32_t>((kLargeArchiveBytes - fixed) / (kLargeEntryCount - 1));
+    shape.variant = variant;
+    shape.entryCount = 2700;
+    shape.minPayloadBytes = 64 * kKiB;
+    shape.maxPayloadBytes = 256 * kKiB;
+    shape.replacedCount = 270;
+    shape.placement = placement;
+    shape.sizeChange = change;
+    shape.hugeEntry = 900;
+    shape.hugePayloadBytes = 48 * kMiB;
+    shape.hugeReplaced = hugeReplaced;
     return shape;
+}
+
+// One change from the first shape at a time, and three shapes that change
+// several things at once.
+std::vector<GameShape> Matrix()
+{
+    constexpr LodVariant VI = LodVariant::MMVI;
+    constexpr LodVariant VIII = LodVariant::MMVIII;
+    return {
+        LargeShape(VIII, Placement::Spread, SizeChange::Equal, false),
+        LargeShape(VI, Placement::Spread, SizeChange::Equal, false),
+        LargeShape(VIII, Placement::Contiguous, SizeChange::Equal, false),
+        LargeShape(VIII, Placement::Clustered, SizeChange::Equal, false),
+        LargeShape(VIII, Placement::Spread, SizeChange::Smaller, false),
+        LargeShape(VIII, Placement::Spread, SizeChange::Larger, false),
+        LargeShape(VIII, Placement::Spread, SizeChange::Equal, true),
+        LargeShape(VI, Placement::Spread, SizeChange::Smaller, true),
+        LargeShape(VI, Placement::Clustered, SizeChange::Larger, true),
+        LargeShape(VIII, Placement::Contiguous, SizeChange::Smaller, true),
+    };
 }
 
 // Small entries, every other one replaced: the names are the work.
@@ -54,8 +76,9 @@ GameShape NamesShape(std::uint32_t names)
 {
     GameShape shape;
     shape.entryCount = names;
-    shape.replaceStride = 2;
-    shape.payloadBytes = 64;
+    shape.replacedCount = names / 2;
+    shape.minPayloadBytes = 64;
+    shape.maxPayloadBytes = 64;
     return shape;
 }
 
@@ -81,13 +104,8 @@ std::string FileSystemOf(const std::string& path)
     }
 }
 
-// Games are made when a benchmark first needs them and removed at the end.
-struct Games {
-    std::unique_ptr<CBenchGame> large;
-    std::unique_ptr<CBenchGame> fewNames;
-    std::unique_ptr<CBenchGame> manyNames;
-} g_games;
-
+// A game is made when a row of its group first needs it, and removed when the
+// group has run.
 CBenchGame* GameFor(std::unique_ptr<CBenchGame>& slot, const GameShape& shape, benchmark::State& state)
 {
     if (!slot)
@@ -115,28 +133,41 @@ void SetChildCpu(benchmark::State& state, double seconds)
     state.counters["child_cpu_ms"] = benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-void CopyInProcess(benchmark::State& state)
+// Removing the last result frees its blocks, which is no part of either side's work.
+bool ResetCopy(benchmark::State& state, const CBenchGame& game)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    state.PauseTiming();
+    const bool reset = game.ResetCopy();
+    state.ResumeTiming();
+    if (!reset)
+        state.SkipWithError("cannot remove the last copy");
+    return reset;
+}
+
+void CopyInProcess(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, const GameShape& shape)
+{
+    const CBenchGame* game = GameFor(slot, shape, state);
     if (game == nullptr)
         return;
     for (auto _ : state)
-        if (!DurableCopy(game->ArchivePath(), game->CopyPath())) {
+        if (!ResetCopy(state, *game) || !DurableCopy(game->ArchivePath(), game->CopyPath())) {
             state.SkipWithError("the copy failed");
             break;
         }
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, shape);
 }
 
 // sync with a file name syncs that file only; -f would flush the whole file
 // system, other people's writes included.
-void CopyWithCp(benchmark::State& state)
+void CopyWithCp(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, const GameShape& shape)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    const CBenchGame* game = GameFor(slot, shape, state);
     if (game == nullptr)
         return;
     double childCpu = 0;
     for (auto _ : state) {
+        if (!ResetCopy(state, *game))
+            break;
         const ChildOutcome copied =
             RunChild({"cp", "--reflink=never", game->ArchivePath(), game->CopyPath()}, game->LogPath());
         const ChildOutcome synced = Succeeded(copied) ? RunChild({"sync", game->CopyPath()}, game->LogPath()) : copied;
@@ -147,21 +178,25 @@ void CopyWithCp(benchmark::State& state)
         childCpu += copied.cpuSeconds + synced.cpuSeconds;
     }
     SetChildCpu(state, childCpu);
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, shape);
 }
 
 // The shipped tool as a child process: its own time and its own memory.
-void ApplyWithLodpatch(benchmark::State& state)
+void ApplyWithLodpatch(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, const GameShape& shape)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    const CBenchGame* game = GameFor(slot, shape, state);
     if (game == nullptr)
         return;
     double peakRssMiB = 0;
     double childCpu = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool reset = game->ResetArchive();
+        state.ResumeTiming();
         const ChildOutcome applied =
-            RunChild({LODPATCH_EXE, "apply", "--game-dir", game->GameDir(), "--patch", game->PatchPath()},
-                     game->LogPath());
+            reset ? RunChild({LODPATCH_EXE, "apply", "--game-dir", game->GameDir(), "--patch", game->PatchPath()},
+                             game->LogPath())
+                  : ChildOutcome{};
         if (!Succeeded(applied)) {
             state.SkipWithError(("lodpatch failed; see " + game->LogPath()).c_str());
             break;
@@ -171,7 +206,7 @@ void ApplyWithLodpatch(benchmark::State& state)
     }
     state.counters["peak_rss_MiB"] = peakRssMiB;
     SetChildCpu(state, childCpu);
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, shape);
 }
 
 void ApplyNames(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, std::uint32_t names)
@@ -204,23 +239,56 @@ benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* bench,
         ->ComputeStatistics("max", Largest);
 }
 
-// One run of a 450 MiB row takes under a second on a plain disk, and the disk
-// is the noisy part: single runs, many repetitions, the median counts.
-void RegisterAll()
+// Each shape's rows run as a group, their repetitions interleaved at random,
+// so that a slow spell of the disk falls on both sides alike; then its game is
+// removed before the next one is made: one archive in the page cache at a time.
+void RunGroup(CGoalReporter& reporter, const std::function<void()>& registerRows)
 {
-    Configure(benchmark::RegisterBenchmark(kCopyRow, CopyInProcess), 1, 15);
-    Configure(benchmark::RegisterBenchmark(kCpRow, CopyWithCp), 1, 15);
-    Configure(benchmark::RegisterBenchmark(kApplyRow, ApplyWithLodpatch), 1, 15);
-    Configure(benchmark::RegisterBenchmark(kFewNamesRow, ApplyNames, std::ref(g_games.fewNames), kFewNames), 20, 5);
-    Configure(benchmark::RegisterBenchmark(kManyNamesRow, ApplyNames, std::ref(g_games.manyNames), kManyNames), 5, 5);
+    registerRows();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+}
+
+// The copy through a buffer of ours goes beside the first shape only: how
+// far the kernel's own copy is ahead.
+CGoalReporter::Comparison ComparisonFor(const GameShape& shape, bool first)
+{
+    const std::string name = shape.Name();
+    CGoalReporter::Comparison comparison{name + "/apply", {name + "/cp_sync"}};
+    if (first)
+        comparison.copies.push_back(name + "/read_write_fsync");
+    return comparison;
+}
+
+void RunAll(CGoalReporter& reporter)
+{
+    bool first = true;
+    for (const GameShape& shape : Matrix()) {
+        const CGoalReporter::Comparison comparison = ComparisonFor(shape, first);
+        std::unique_ptr<CBenchGame> game;
+        RunGroup(reporter, [&] {
+            Configure(benchmark::RegisterBenchmark(comparison.apply.c_str(), ApplyWithLodpatch, std::ref(game), shape), 1,
+                      kRepetitions);
+            Configure(benchmark::RegisterBenchmark(comparison.copies[0].c_str(), CopyWithCp, std::ref(game), shape), 1,
+                      kRepetitions);
+            if (first)
+                Configure(benchmark::RegisterBenchmark(comparison.copies[1].c_str(), CopyInProcess, std::ref(game), shape),
+                          1, kRepetitions);
+        });
+        first = false;
+    }
+    std::unique_ptr<CBenchGame> few;
+    std::unique_ptr<CBenchGame> many;
+    RunGroup(reporter, [&] {
+        Configure(benchmark::RegisterBenchmark(kFewNamesRow, ApplyNames, std::ref(few), kFewNames), 20, 5);
+        Configure(benchmark::RegisterBenchmark(kManyNamesRow, ApplyNames, std::ref(many), kManyNames), 5, 5);
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Repetitions of all rows run in random order, so that a slow spell of the
-    // disk falls on every row alike; the command line may still say otherwise.
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args(argv, argv + argc + 1); // with its closing null
     args.insert(args.begin() + 1, interleave);
@@ -230,18 +298,19 @@ int main(int argc, char** argv)
         return 1;
     benchmark::AddCustomContext("fixtures", FixtureParent() + " (" + FileSystemOf(FixtureParent()) + ")");
     benchmark::AddCustomContext("page cache", "warm: the fixtures are written by this run and never dropped");
-    RegisterAll();
 
     CGoalReporter::Rows rows;
-    rows.apply = kApplyRow;
-    rows.copies = {kCopyRow, kCpRow};
+    bool first = true;
+    for (const GameShape& shape : Matrix()) {
+        rows.comparisons.push_back(ComparisonFor(shape, first));
+        first = false;
+    }
     rows.fewNames = kFewNamesRow;
     rows.manyNames = kManyNamesRow;
     rows.namesFactor = static_cast<double>(kManyNames) / kFewNames;
     CGoalReporter reporter(rows);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    g_games = Games{};
+    RunAll(reporter);
+    reporter.PrintGoals();
     benchmark::Shutdown();
     return 0;
 }

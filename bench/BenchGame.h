@@ -1,25 +1,44 @@
 #pragma once
 
+#include "LodFormat.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// One MMVIII archive and a patch that replaces every `replaceStride`-th entry
-// with a payload of the same size, so that applying it again redoes the same
-// work on an archive of the same bytes.
+// Where in the directory the replaced entries lie.
+enum class Placement { Contiguous, Spread, Clustered };
+// A replacement's payload against the payload it replaces.
+enum class SizeChange { Smaller, Equal, Larger };
+
+// One archive and the patch for it. Ordinary payloads have sizes spread
+// between two bounds; one huge entry may stand among them.
 struct GameShape {
+    LodVariant variant = LodVariant::MMVIII;
     std::uint32_t entryCount = 0;
-    std::uint32_t replaceStride = 1;
-    std::uint32_t payloadBytes = 0;
-    std::uint32_t largeEntry = UINT32_MAX; // the index of one entry of another size, if any
-    std::uint32_t largePayloadBytes = 0;
+    std::uint32_t minPayloadBytes = 0;
+    std::uint32_t maxPayloadBytes = 0;
+    std::uint32_t replacedCount = 0; // of the ordinary entries
+    Placement placement = Placement::Spread;
+    SizeChange sizeChange = SizeChange::Equal;
+    std::uint32_t hugeEntry = UINT32_MAX; // its index, if there is one
+    std::uint32_t hugePayloadBytes = 0;
+    bool hugeReplaced = false;
 
-    std::uint32_t ReplacedCount() const { return (entryCount + replaceStride - 1) / replaceStride; }
+    // "MMVI/spread/smaller/huge_replaced"
+    std::string Name() const;
+    std::uint32_t PayloadBytes(std::uint32_t index) const;
+    std::uint32_t NewPayloadBytes(std::uint32_t index) const;
+    // The indices of the replaced entries, in directory order.
+    std::vector<std::uint32_t> Replaced() const;
     std::uint64_t ArchiveBytes() const;
+    std::uint64_t PatchedArchiveBytes() const;
 };
 
-// A game folder with that archive and patch, written and applied once when it
-// is made, removed with the object. The data are pseudo-random so that no file
-// system can shrink them.
+// A game folder with that archive and patch. The archive is kept aside as it
+// was built, and ResetArchive puts it back in place, so that every apply does
+// the same work as the first. The data are pseudo-random so that no file
+// system can shrink them. Everything is removed with the object.
 class CBenchGame {
 public:
     CBenchGame(const std::string& parent, const GameShape& shape);
@@ -36,12 +55,19 @@ public:
     std::string CopyPath() const { return m_root + "copy.lod"; }
     std::string LogPath() const { return m_root + "child.log"; }
 
+    // The archive as built, in place again (a second name of the kept one);
+    // the result of the last apply is removed.
+    bool ResetArchive() const;
+    // The last copy removed, so that no copy pays for freeing another.
+    bool ResetCopy() const;
+
     // The patch step as the installer runs it, in this process.
     bool ApplyInProcess() const;
 
 private:
     static constexpr char kArchiveName[] = "games.lod";
 
+    std::string OriginalPath() const { return m_root + "original.lod"; }
     bool WriteArchive() const;
     bool WritePatch() const;
     bool CheckApplied() const;

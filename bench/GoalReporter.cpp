@@ -31,6 +31,15 @@ CGoalReporter::CGoalReporter(Rows rows)
 
 // A row's time is its median where repetitions give one, else its single run;
 // its peak memory is the highest any run saw.
+// Each group of rows is a run of its own; the machine is described once.
+bool CGoalReporter::ReportContext(const Context& context)
+{
+    if (m_contextShown)
+        return true;
+    m_contextShown = true;
+    return ConsoleReporter::ReportContext(context);
+}
+
 void CGoalReporter::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
@@ -59,28 +68,34 @@ const CGoalReporter::Measured* CGoalReporter::Find(const std::string& name) cons
 void CGoalReporter::PrintGoal(const std::string& what, const std::string& value, const std::string& goal, bool met)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "  %-56s %9s   goal %-14s %s\n", what.c_str(), value.c_str(), goal.c_str(),
+    std::snprintf(line, sizeof line, "  %-56s %24s   goal %-14s %s\n", what.c_str(), value.c_str(), goal.c_str(),
                   met ? "met" : "MISSED");
     GetOutputStream() << line;
 }
 
-void CGoalReporter::Finalize()
+void CGoalReporter::PrintGoals()
 {
-    ConsoleReporter::Finalize();
     GetOutputStream() << "\nGoals (medians of the repetitions):\n";
 
-    const Measured* apply = Find(m_rows.apply);
-    for (const std::string& copy : m_rows.copies) {
-        const Measured* copied = Find(copy);
-        if (apply == nullptr || copied == nullptr)
+    double peakRssMiB = 0;
+    for (const Comparison& comparison : m_rows.comparisons) {
+        const Measured* apply = Find(comparison.apply);
+        if (apply == nullptr)
             continue;
-        const double ratio = apply->realMs / copied->realMs;
-        PrintGoal(m_rows.apply + " / " + copy, Format("%.2fx", ratio), Format("<= %.2fx", kApplyOverCopyGoal),
-                  ratio <= kApplyOverCopyGoal);
+        peakRssMiB = std::max(peakRssMiB, apply->peakRssMiB);
+        for (const std::string& copy : comparison.copies) {
+            const Measured* copied = Find(copy);
+            if (copied == nullptr)
+                continue;
+            const double ratio = apply->realMs / copied->realMs;
+            const std::string times = Format(" (%.0f", apply->realMs) + Format(" / %.0f ms)", copied->realMs);
+            PrintGoal(comparison.apply + " / " + copy.substr(copy.find_last_of('/') + 1), Format("%.2fx", ratio) + times,
+                      Format("<= %.2fx", kApplyOverCopyGoal), ratio <= kApplyOverCopyGoal);
+        }
     }
-    if (apply != nullptr && apply->peakRssMiB > 0)
-        PrintGoal(m_rows.apply + " peak RSS", Format("%.1f MiB", apply->peakRssMiB),
-                  Format("< %.0f MiB", kPeakRssGoalMiB), apply->peakRssMiB < kPeakRssGoalMiB);
+    if (peakRssMiB > 0)
+        PrintGoal("apply peak RSS, the highest of all shapes", Format("%.1f MiB", peakRssMiB),
+                  Format("< %.0f MiB", kPeakRssGoalMiB), peakRssMiB < kPeakRssGoalMiB);
 
     const Measured* few = Find(m_rows.fewNames);
     const Measured* many = Find(m_rows.manyNames);

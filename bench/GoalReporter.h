@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-// The usual console table, followed by the project's performance goals as
-// read off it: each goal is a ratio of two rows or a counter of one.
+// The usual console table, over one or more runs of the library, followed by
+// the project's performance goals as read off it: each goal is a ratio of two
+// rows or a counter of one.
 class CGoalReporter : public benchmark::ConsoleReporter {
 public:
-    struct Rows {
-        std::string apply;               // the tool rewriting the large archive
+    struct Comparison {
+        std::string apply;               // the tool rewriting an archive
         std::vector<std::string> copies; // durable copies of the same archive
+    };
+    struct Rows {
+        std::vector<Comparison> comparisons;
         std::string fewNames;
         std::string manyNames;
         double namesFactor = 4; // manyNames has this many times the names of fewNames
@@ -20,8 +24,10 @@ public:
 
     explicit CGoalReporter(Rows rows);
 
+    bool ReportContext(const Context& context) override;
     void ReportRuns(const std::vector<Run>& runs) override;
-    void Finalize() override;
+    // After the last run.
+    void PrintGoals();
 
 private:
     struct Measured {
@@ -34,5 +40,6 @@ private:
     void PrintGoal(const std::string& what, const std::string& value, const std::string& goal, bool met);
 
     Rows m_rows;
+    bool m_contextShown = false;
     std::map<std::string, Measured> m_measured;
 };

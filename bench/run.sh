@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds bench_apply in Release in build-bench/ and runs it. Arguments go to
 # bench_apply, e.g. --benchmark_filter=apply_names or --benchmark_out=FILE.
-# The fixtures (about 1.4 GiB at the peak) go under build-bench/ unless
-# LODPATCH_BENCH_DIR names another folder.
+# It takes about four minutes. The fixtures (one shape at a time, under
+# 1.8 GiB) go under build-bench/ unless LODPATCH_BENCH_DIR names another folder.
 set -eu
 cd "$(dirname "$0")/.."
 

@@ -207,7 +207,10 @@ RewriteResult CArchiveRewriter::WriteReplaced(const LodEntry& entry, CFileStream
 RewriteResult CArchiveRewriter::Copy(CFileStream& from, std::uint64_t count, CFileStream& to,
                                      RewriteResult readFailure)
 {
-    if (m_buffer.empty())
+    // What the kernel does not move, the buffer does; its failures tell a
+    // short source from a failed write.
+    to.CopyInKernel(from, count);
+    if (count > 0 && m_buffer.empty())
         m_buffer.resize(kCopyChunk);
     while (count > 0) {
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_buffer.size()));

@@ -1,14 +1,26 @@
 #include "FileStream.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace {
 
+// Measured: 256 KiB and 1 MiB buffers made the rewrite slower, not faster.
 constexpr std::size_t kStreamBuffer = 64 * 1024;
+#ifdef __linux__
+// The disk is asked to take written bytes in pieces of this size while the
+// writing goes on, so that the final flush waits for the last piece only.
+// Measured: 2 and 4 MiB cost more calls than they save, 32 MiB waits too long.
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
+#endif
 
 bool SeekTo(std::FILE* file, std::uint64_t position, int origin)
 {
@@ -81,6 +93,8 @@ void CFileStream::Adopt(std::FILE* file)
     if (file != nullptr && SeekTo(file, 0, SEEK_END))
         m_size = TellOf(file);
     m_pos = kUnknown;
+    m_seekPending = false;
+    m_writeBackFrom = 0;
     Seek(0);
 }
 
@@ -93,15 +107,30 @@ bool CFileStream::Close()
     return ok;
 }
 
+// The stream itself is moved by the next read or write: a buffered stream
+// fills its buffer when it is moved, which a copy in the kernel would waste.
 bool CFileStream::Seek(std::uint64_t position)
 {
-    if (position == m_pos)
-        return true; // saves the stream from dropping its buffer
-    if (m_file == nullptr || !SeekTo(m_file, position, SEEK_SET)) {
+    if (m_file == nullptr) {
         m_pos = kUnknown;
         return false;
     }
-    m_pos = position;
+    if (position != m_pos) {
+        m_pos = position;
+        m_seekPending = true;
+    }
+    return true;
+}
+
+bool CFileStream::Settle()
+{
+    if (!m_seekPending)
+        return m_pos != kUnknown;
+    m_seekPending = false;
+    if (m_pos == kUnknown || !SeekTo(m_file, m_pos, SEEK_SET)) {
+        m_pos = kUnknown;
+        return false;
+    }
     return true;
 }
 
@@ -111,6 +140,8 @@ bool CFileStream::Read(void* data, std::size_t count)
         return false;
     if (count == 0)
         return true;
+    if (!Settle())
+        return false;
     if (std::fread(data, 1, count, m_file) != count) {
         m_pos = kUnknown;
         return false;
@@ -148,11 +179,14 @@ bool CFileStream::Write(const void* data, std::size_t count)
         return false;
     if (count == 0)
         return true;
+    if (!Settle())
+        return false;
     if (std::fwrite(data, 1, count, m_file) != count) {
         m_pos = kUnknown;
         return false;
     }
     m_pos += count;
+    StartWriteBack();
     return true;
 }
 
@@ -171,5 +205,56 @@ bool CFileStream::Commit()
     return _commit(_fileno(m_file)) == 0;
 #else
     return fsync(fileno(m_file)) == 0;
+#endif
+}
+
+// Bytes still in the stream's buffer are not the kernel's yet: the range
+// ends a buffer before the position, on a whole step.
+void CFileStream::StartWriteBack()
+{
+#ifdef __linux__
+    if (m_pos == kUnknown || m_pos < m_writeBackFrom + kWriteBackStep + kStreamBuffer)
+        return;
+    const std::uint64_t end = (m_pos - kStreamBuffer) / kWriteBackStep * kWriteBackStep;
+    // Advice only: a file system that cannot take it loses nothing.
+    ::sync_file_range(fileno(m_file), static_cast<off_t>(m_writeBackFrom), static_cast<off_t>(end - m_writeBackFrom),
+                      SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = end;
+#endif
+}
+
+void CFileStream::CopyInKernel(CFileStream& from, std::uint64_t& count)
+{
+#ifdef __linux__
+    if (!s_kernelCopy || count == 0 || m_file == nullptr || from.m_file == nullptr || m_pos == kUnknown ||
+        from.m_pos == kUnknown || std::fflush(m_file) != 0)
+        return;
+    // Explicit offsets leave both descriptors' own positions alone: the
+    // streams follow at their next read or write.
+    off_t in = static_cast<off_t>(from.m_pos);
+    off_t out = static_cast<off_t>(m_pos);
+    // A write-back step at a time, so that the disk takes the bytes while the
+    // copy goes on.
+    std::uint64_t moved = 0;
+    while (moved < count) {
+        const ssize_t got = ::copy_file_range(fileno(from.m_file), &in, fileno(m_file), &out,
+                                              static_cast<std::size_t>(std::min(count - moved, kWriteBackStep)), 0);
+        // Other file systems (EXDEV), old kernels (ENOSYS), files the call does
+        // not take (EINVAL), or an error the buffered copy will meet and report.
+        if (got <= 0)
+            break;
+        moved += static_cast<std::uint64_t>(got);
+        m_pos += static_cast<std::uint64_t>(got);
+        StartWriteBack();
+    }
+    if (moved > 0) {
+        count -= moved;
+        from.m_pos += moved;
+        from.m_seekPending = true;
+        m_seekPending = true;
+    }
+#else
+    (void)from;
+    (void)count;
 #endif
 }

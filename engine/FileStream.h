@@ -24,6 +24,8 @@ public:
     // The size the file had when it was opened.
     std::uint64_t Size() const { return m_size; }
     std::uint64_t Tell() const { return m_pos; }
+    // False only without a file; a position the file refuses fails the next
+    // read or write.
     bool Seek(std::uint64_t position);
     // The bytes from the position to the end, as far as the size knows.
     std::uint64_t Remaining() const { return m_pos < m_size ? m_size - m_pos : 0; }
@@ -39,14 +41,29 @@ public:
     // Pushes everything written so far through to the disk.
     bool Commit();
 
+    // Moves up to `count` bytes from `from`'s position to this stream's
+    // position inside the kernel, where the system offers it, and lowers
+    // `count` by what it moved; both streams then stand after the moved bytes.
+    // Moving nothing is no failure: the caller copies the rest itself.
+    void CopyInKernel(CFileStream& from, std::uint64_t& count);
+    // Whether CopyInKernel may move anything; on by default. Off, every copy
+    // goes through the caller's buffer, as on systems without such a call.
+    static void UseKernelCopy(bool use) { s_kernelCopy = use; }
+
 private:
     void Adopt(std::FILE* file);
+    bool Settle();
+    void StartWriteBack();
+
+    static inline bool s_kernelCopy = true;
 
     static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
     std::FILE* m_file = nullptr;
     std::unique_ptr<char[]> m_buffer; // the stream's own; outlives it
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;
+    bool m_seekPending = false; // the stream is not yet at m_pos
+    std::uint64_t m_writeBackFrom = 0; // where the disk has not yet been asked to take the written bytes
 };
 
 std::uint32_t LoadU32(const std::uint8_t* bytes);

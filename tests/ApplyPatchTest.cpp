@@ -2,6 +2,8 @@
 #include "PatchRun.h"
 #include "PatchStep.h"
 
+#include <tuple>
+
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -10,9 +12,13 @@ namespace {
 
 using Entries = std::vector<CLodWriter::Entry>;
 
-class ApplyPatchTest : public PatchRun, public testing::WithParamInterface<LodVariant> {
+// Each case in both variants, and with the kept bytes copied both in the
+// kernel (where the system offers it) and through the rewriter's buffer.
+class ApplyPatchTest : public PatchRun, public testing::WithParamInterface<std::tuple<LodVariant, bool>> {
 protected:
-    LodVariant Variant() const { return GetParam(); }
+    void SetUp() override { CFileStream::UseKernelCopy(std::get<1>(GetParam())); }
+    void TearDown() override { CFileStream::UseKernelCopy(true); }
+    LodVariant Variant() const { return std::get<0>(GetParam()); }
 };
 
 TEST_P(ApplyPatchTest, ReplacesTheNamedEntriesAndCopiesTheOthers)
@@ -184,9 +190,35 @@ TEST_P(ApplyPatchTest, ApplyingTwiceGivesTheBytesOfApplyingOnce)
     EXPECT_EQ(m_game.ReadArchive("x.lod"), once);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, ApplyPatchTest, testing::Values(LodVariant::MMVI, LodVariant::MMVIII),
-                         [](const testing::TestParamInfo<LodVariant>& info) {
-                             return info.param == LodVariant::MMVI ? "MMVI" : "MMVIII";
+// Past the steps in which the disk is asked to take written bytes early and the
+// kernel copies them (8 MiB), with runs and payloads that end mid-page.
+TEST_P(ApplyPatchTest, ALargeArchiveComesOutWhole)
+{
+    const auto bytes = [](std::size_t count, char seed) {
+        std::string text(count, '\0');
+        for (std::size_t i = 0; i < count; ++i)
+            text[i] = static_cast<char>(seed + i * 7 + i / 4099);
+        return text;
+    };
+    const Entries source = {LodEntryOf("small", "s", 1), LodEntryOf("big", bytes(8 << 20 | 123, 'b'), 2),
+                            LodEntryOf("odd", bytes(5001, 'o'), 3), LodEntryOf("tail", bytes(70000, 't'), 4)};
+    m_game.WriteArchive("x.lod", LodOf(Variant(), source));
+    const CPatchWriter::Entry odd = PatchEntryOf("odd", bytes(1 << 20 | 77, 'n'), 1);
+    CPatchWriter patch;
+    patch.AddSection("x.lod");
+    patch.Add(odd);
+    m_game.WritePatch(patch.Build());
+
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(m_game.ReadArchive("x.lod") ==
+                LodOf(Variant(), {source[0], source[1], ReplacedBy(source[2], odd), source[3]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, ApplyPatchTest,
+                         testing::Combine(testing::Values(LodVariant::MMVI, LodVariant::MMVIII), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<LodVariant, bool>>& info) {
+                             return std::string(std::get<0>(info.param) == LodVariant::MMVI ? "MMVI" : "MMVIII") +
+                                    (std::get<1>(info.param) ? "_KernelCopy" : "_Buffered");
                          });
 
 using ApplyPatchStep = PatchRun;
