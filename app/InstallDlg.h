@@ -42,8 +42,16 @@ private:
         void operator()(CImageList* imageList) const;
     };
 
+    int BarWidthAt(int pos) const;
+    void ShowPendingProgress();
+
     std::unique_ptr<CImageList, DetachingDelete> m_pImageList;
     CProgressCtrl m_progress;
+    // The bar's range as last set (the control starts at 0 to 100), the
+    // position the control holds and the one the run reported last.
+    int m_progressUpper = 100;
+    int m_shownPos = 0;
+    int m_pendingPos = 0;
     CStatic m_status;
     CListCtrl m_stepList;
 };
