@@ -98,21 +98,21 @@ void CInstallDlg::SetProgressRange(int upper)
     m_shownPos = m_pendingPos = m_progress.GetPos(); // the control keeps it within the range
 }
 
-// The rewrite reports every entry, thousands per archive, and the control
-// repaints itself on every PBM_SETPOS, at a few milliseconds each under Wine:
-// a position goes to the control only when it moves the bar's edge. The
-// position held back reaches the control before anything else the run does,
-// so the control holds the last one whenever the window can next be seen.
+// The rewrite reports every entry, thousands per archive in a second or two,
+// and the control repaints itself on every PBM_SETPOS, at some milliseconds
+// each under Wine. A position goes to the control only when it moves the bar's
+// edge, and no sooner than a frame after the last one. The position held back
+// reaches the control before anything else the run does, so the control holds
+// the last one whenever the window can next be seen.
 void CInstallDlg::SetProgressPos(int pos)
 {
     m_pendingPos = pos;
-    if (BarWidthAt(pos) != BarWidthAt(m_shownPos))
+    if (::GetTickCount() - m_shownAt >= kBarFrameMs && BarWidthAt(pos) != BarWidthAt(m_shownPos))
         ShowPendingProgress();
 }
 
-// The filled width in pixels over the whole client area: the bar, drawn inside
-// the control's inner edge, is no wider, so it trails the position reported
-// last by one of its pixels at most.
+// The filled width in pixels over the whole client area: the bar itself, drawn
+// inside the control's inner edge, is a pixel or two narrower.
 int CInstallDlg::BarWidthAt(int pos) const
 {
     if (m_progressUpper <= 0)
@@ -128,6 +128,7 @@ void CInstallDlg::ShowPendingProgress()
         return;
     m_progress.SetPos(m_pendingPos);
     m_shownPos = m_pendingPos;
+    m_shownAt = ::GetTickCount();
 }
 
 void CInstallDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)

@@ -18,6 +18,10 @@ class CInstallDlg : public CDialog, public IStatusSink, public CInstallSequence 
 public:
     explicit CInstallDlg(CWnd* pParent = nullptr);
 
+    // While a run reports positions, the bar moves at most once in this many
+    // milliseconds: 25 times a second, as often as the eye follows it.
+    static constexpr DWORD kBarFrameMs = 40;
+
     // Deletes the image list's object, not the list: the list view, which
     // holds it without LVS_SHAREIMAGELISTS, destroys it with itself.
     BOOL DestroyWindow() override;
@@ -52,6 +56,7 @@ private:
     int m_progressUpper = 100;
     int m_shownPos = 0;
     int m_pendingPos = 0;
+    DWORD m_shownAt = 0; // GetTickCount when the control took its position
     CStatic m_status;
     CListCtrl m_stepList;
 };

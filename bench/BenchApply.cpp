@@ -6,7 +6,6 @@
 #include "ChildProcess.h"
 #include "DurableCopy.h"
 #include "GoalReporter.h"
-#include "LodFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t kMiB = 1 << 20;
-constexpr std::uint64_t kLargeArchiveBytes = 450ull * kMiB;
-constexpr std::uint32_t kLargeEntryCount = 3000;
 constexpr std::uint32_t kFewNames = 15000;
 constexpr std::uint32_t kManyNames = 60000;
 
@@ -31,23 +27,6 @@ constexpr char kCpRow[] = "copy_450MiB/cp_then_sync";
 constexpr char kApplyRow[] = "apply_450MiB/lodpatch";
 constexpr char kFewNamesRow[] = "apply_names/15000";
 constexpr char kManyNamesRow[] = "apply_names/60000";
-
-// 3,000 entries, one of 48 MiB (copied, not replaced), every tenth replaced,
-// the rest of equal size filling the archive to 450 MiB.
-GameShape LargeShape()
-{
-    GameShape shape;
-    shape.entryCount = kLargeEntryCount;
-    shape.replaceStride = 10;
-    shape.largeEntry = 1501;
-    shape.largePayloadBytes = 48 * kMiB;
-    const LodLayout layout = LayoutOf(LodVariant::MMVIII);
-    const std::uint64_t fixed = kLodDirectoryStart +
-                                std::uint64_t{kLargeEntryCount} * (layout.recordBytes + layout.prefixBytes) +
-                                shape.largePayloadBytes;
-    shape.payloadBytes = static_cast<std::uint32_t>((kLargeArchiveBytes - fixed) / (kLargeEntryCount - 1));
-    return shape;
-}
 
 // Small entries, every other one replaced: the names are the work.
 GameShape NamesShape(std::uint32_t names)
@@ -117,7 +96,7 @@ void SetChildCpu(benchmark::State& state, double seconds)
 
 void CopyInProcess(benchmark::State& state)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    const CBenchGame* game = GameFor(g_games.large, LargeGameShape(), state);
     if (game == nullptr)
         return;
     for (auto _ : state)
@@ -125,14 +104,14 @@ void CopyInProcess(benchmark::State& state)
             state.SkipWithError("the copy failed");
             break;
         }
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, LargeGameShape());
 }
 
 // sync with a file name syncs that file only; -f would flush the whole file
 // system, other people's writes included.
 void CopyWithCp(benchmark::State& state)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    const CBenchGame* game = GameFor(g_games.large, LargeGameShape(), state);
     if (game == nullptr)
         return;
     double childCpu = 0;
@@ -147,13 +126,13 @@ void CopyWithCp(benchmark::State& state)
         childCpu += copied.cpuSeconds + synced.cpuSeconds;
     }
     SetChildCpu(state, childCpu);
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, LargeGameShape());
 }
 
 // The shipped tool as a child process: its own time and its own memory.
 void ApplyWithLodpatch(benchmark::State& state)
 {
-    const CBenchGame* game = GameFor(g_games.large, LargeShape(), state);
+    const CBenchGame* game = GameFor(g_games.large, LargeGameShape(), state);
     if (game == nullptr)
         return;
     double peakRssMiB = 0;
@@ -171,7 +150,7 @@ void ApplyWithLodpatch(benchmark::State& state)
     }
     state.counters["peak_rss_MiB"] = peakRssMiB;
     SetChildCpu(state, childCpu);
-    SetArchiveBytes(state, LargeShape());
+    SetArchiveBytes(state, LargeGameShape());
 }
 
 void ApplyNames(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, std::uint32_t names)

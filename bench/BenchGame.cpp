@@ -80,6 +80,22 @@ bool WriteEntryData(CFileStream& out, std::uint32_t index, std::uint32_t payload
 
 } // namespace
 
+GameShape LargeGameShape()
+{
+    constexpr std::uint64_t kArchiveBytes = 450ull << 20;
+    GameShape shape;
+    shape.entryCount = 3000;
+    shape.replaceStride = 10;
+    shape.largeEntry = 1501;
+    shape.largePayloadBytes = 48u << 20;
+    const LodLayout layout = LayoutOf(kVariant);
+    const std::uint64_t fixed = kLodDirectoryStart +
+                                std::uint64_t{shape.entryCount} * (layout.recordBytes + layout.prefixBytes) +
+                                shape.largePayloadBytes;
+    shape.payloadBytes = static_cast<std::uint32_t>((kArchiveBytes - fixed) / (shape.entryCount - 1));
+    return shape;
+}
+
 std::uint64_t GameShape::ArchiveBytes() const
 {
     const LodLayout layout = LayoutOf(kVariant);
@@ -116,7 +132,7 @@ CBenchGame::CBenchGame(const std::string& parent, const GameShape& shape) : m_sh
 CBenchGame::~CBenchGame()
 {
     std::error_code ignored;
-    if (!m_root.empty())
+    if (!m_root.empty() && !m_keep)
         std::filesystem::remove_all(m_root, ignored);
 }
 

@@ -17,8 +17,13 @@ struct GameShape {
     std::uint64_t ArchiveBytes() const;
 };
 
+// The large game of the speed goals: 3,000 entries, one of 48 MiB (copied, not
+// replaced), every tenth replaced, the rest of equal size filling the archive
+// to 450 MiB.
+GameShape LargeGameShape();
+
 // A game folder with that archive and patch, written and applied once when it
-// is made, removed with the object. The data are pseudo-random so that no file
+// is made, removed with the object unless kept. The data are pseudo-random so that no file
 // system can shrink them.
 class CBenchGame {
 public:
@@ -30,6 +35,8 @@ public:
     // Empty when the game is ready; else what went wrong.
     const std::string& Error() const { return m_error; }
 
+    // The folder of the game, the patch and the run's other files.
+    const std::string& Root() const { return m_root; }
     std::string GameDir() const { return m_root + "game/"; }
     std::string ArchivePath() const { return m_root + "game/data/" + kArchiveName; }
     std::string PatchPath() const { return m_root + "RO7ZO.PTC"; }
@@ -38,6 +45,8 @@ public:
 
     // The patch step as the installer runs it, in this process.
     bool ApplyInProcess() const;
+    // Leaves the folder on the disk when the object ends.
+    void Keep() { m_keep = true; }
 
 private:
     static constexpr char kArchiveName[] = "games.lod";
@@ -49,4 +58,5 @@ private:
     GameShape m_shape;
     std::string m_root;
     std::string m_error;
+    bool m_keep = false;
 };

@@ -12,7 +12,6 @@
 #include "resource.h"
 
 #include <commctrl.h>
-#include <cstdlib>
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
@@ -106,10 +105,10 @@ TEST_F(InstallDlgTest, StatusLineAndProgressBarShowWhatTheSinkIsTold)
 
 // An archive of 3,000 entries as the rewrite reports it, one position per
 // entry, then the end of the step. The control, which repaints on every
-// PBM_SETPOS, gets one per pixel of the bar's width at most, yet never trails
-// the reported position by a pixel's worth, and it holds the last position
-// once the run goes on to anything else.
-TEST_F(InstallDlgTest, TheBarTakesAPositionOnlyWhenItsFilledWidthChanges)
+// PBM_SETPOS, gets one per pixel of the bar's width and per frame at most; a
+// position that moves the bar a frame after the last goes at once; and the
+// control holds the last position once the run goes on to anything else.
+TEST_F(InstallDlgTest, TheBarMovesOnlyWhenItsEdgeMovesAndAtMostOncePerFrame)
 {
     constexpr int kEntries = 3000;
     RECT client{};
@@ -118,19 +117,26 @@ TEST_F(InstallDlgTest, TheBarTakesAPositionOnlyWhenItsFilledWidthChanges)
     ASSERT_GT(width, 0);
     PositionMessages sent(Control(IDC_PROGRESS));
 
+    const DWORD start = ::GetTickCount();
     m_dlg.SetProgressRange(kEntries);
-    for (int k = 0; k < kEntries; ++k) {
+    for (int k = 0; k < kEntries / 2; ++k)
         m_dlg.SetProgressPos(k);
-        ASSERT_LT(std::abs(k - BarPos()) * width, kEntries) << "the bar trails at entry " << k;
-    }
-    EXPECT_LE(sent.Count(), width);
+    const DWORD elapsed = ::GetTickCount() - start;
+    EXPECT_LE(sent.Count(), 1 + static_cast<int>(elapsed / CInstallDlg::kBarFrameMs));
+    EXPECT_LE(sent.Count(), width / 2 + 1);
+
+    ::Sleep(2 * CInstallDlg::kBarFrameMs); // the tick count moves in steps of 10 to 16 ms
+    m_dlg.SetProgressPos(kEntries / 2 + kEntries / 4);
+    EXPECT_EQ(BarPos(), kEntries / 2 + kEntries / 4);
+    for (int k = kEntries / 2 + kEntries / 4; k < kEntries; ++k)
+        m_dlg.SetProgressPos(k);
 
     m_dlg.SetStepState(1, StepState::Done);
     EXPECT_EQ(BarPos(), kEntries - 1);
     m_dlg.SetStatusText("");
     m_dlg.SetProgressPos(0);
+    m_dlg.SetStepState(2, StepState::Running);
     EXPECT_EQ(BarPos(), 0);
-    EXPECT_LE(sent.Count(), width + 2);
 }
 
 // A position held back reaches the control before a box or a pump shows the
