@@ -51,12 +51,12 @@ private:
 
     std::unique_ptr<CImageList, DetachingDelete> m_pImageList;
     CProgressCtrl m_progress;
+    CStatic m_status;
+    CListCtrl m_stepList;
     // The bar's range as last set (the control starts at 0 to 100), the
     // position the control holds and the one the run reported last.
     int m_progressUpper = 100;
     int m_shownPos = 0;
     int m_pendingPos = 0;
     DWORD m_shownAt = 0; // GetTickCount when the control took its position
-    CStatic m_status;
-    CListCtrl m_stepList;
 };
