@@ -65,6 +65,9 @@ BOOL CInstallDlg::OnInitDialog()
         m_stepList.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, texts::kStepRows[row], 0, 0,
                               static_cast<int>(StepState::Pending), 0);
     m_status.SetWindowText("");
+    CRect bar;
+    m_progress.GetClientRect(&bar); // the window is never resized
+    m_barClientWidth = bar.Width();
     return TRUE;
 }
 
@@ -103,11 +106,12 @@ void CInstallDlg::SetProgressRange(int upper)
 // each under Wine. A position goes to the control only when it moves the bar's
 // edge, and no sooner than a frame after the last one. The position held back
 // reaches the control before anything else the run does, so the control holds
-// the last one whenever the window can next be seen.
+// the last one whenever the window can next be seen. Nothing here asks the
+// system anything until the edge has moved: under Wine even that costs.
 void CInstallDlg::SetProgressPos(int pos)
 {
     m_pendingPos = pos;
-    if (::GetTickCount() - m_shownAt >= kBarFrameMs && BarWidthAt(pos) != BarWidthAt(m_shownPos))
+    if (BarWidthAt(pos) != BarWidthAt(m_shownPos) && ::GetTickCount() - m_shownAt >= kBarFrameMs)
         ShowPendingProgress();
 }
 
@@ -117,9 +121,8 @@ int CInstallDlg::BarWidthAt(int pos) const
 {
     if (m_progressUpper <= 0)
         return 0;
-    RECT client{};
-    ::GetClientRect(m_progress.m_hWnd, &client);
-    return ::MulDiv(std::clamp(pos, 0, m_progressUpper), client.right - client.left, m_progressUpper);
+    const long long filled = std::clamp(pos, 0, m_progressUpper);
+    return static_cast<int>(filled * m_barClientWidth / m_progressUpper);
 }
 
 void CInstallDlg::ShowPendingProgress()

@@ -53,8 +53,9 @@ private:
     CProgressCtrl m_progress;
     CStatic m_status;
     CListCtrl m_stepList;
-    // The bar's range as last set (the control starts at 0 to 100), the
-    // position the control holds and the one the run reported last.
+    // The bar's width and range as last set (the control starts at 0 to 100),
+    // the position the control holds and the one the run reported last.
+    int m_barClientWidth = 0;
     int m_progressUpper = 100;
     int m_shownPos = 0;
     int m_pendingPos = 0;
