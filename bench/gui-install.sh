@@ -75,12 +75,14 @@ lodpatch_exe_row() {
 
 # The box is looked for every 10 ms or so (each look starts xdotool).
 installer_row() {
-  local main start end
+  local main point start end
   (cd "$game" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$out/installer.log") &
   installer_pid=$!
   main=$(gui_wait_window '^NaVU Installer$' 60) || { say "the installer's window did not open" >&2; exit 1; }
+  point=$(gui_button_point "$main" install)
   start=$EPOCHREALTIME
-  gui_click_button "$main" install
+  # shellcheck disable=SC2086 # two numbers
+  gui_click "$main" $point
   until xdotool search --onlyvisible --name '^(Hotovo|Chyba)$' >/dev/null 2>&1; do
     ((${EPOCHREALTIME%.*} - ${start%.*} < 120)) || { say "no box within 120 s" >&2; exit 1; }
     sleep 0.005
