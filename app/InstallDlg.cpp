@@ -159,6 +159,7 @@ void CInstallDlg::PumpMessages()
 // the wait cursor is ended around it.
 bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
 {
+    ShowPendingProgress();
     char displayName[MAX_PATH] = "";
     BROWSEINFOA info = {};
     info.hwndOwner = m_hWnd;
