@@ -23,8 +23,8 @@ struct GameShape {
 GameShape LargeGameShape();
 
 // A game folder with that archive and patch, written and applied once when it
-// is made, removed with the object unless kept. The data are pseudo-random so that no file
-// system can shrink them.
+// is made, removed with the object unless kept. The data are pseudo-random so
+// that no file system can shrink them.
 class CBenchGame {
 public:
     CBenchGame(const std::string& parent, const GameShape& shape);
