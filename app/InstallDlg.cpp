@@ -7,6 +7,7 @@
 #include "Win32System.h"
 #include "resource.h"
 
+#include <algorithm>
 #include <commctrl.h>
 #include <shlobj.h>
 
@@ -64,6 +65,9 @@ BOOL CInstallDlg::OnInitDialog()
         m_stepList.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, texts::kStepRows[row], 0, 0,
                               static_cast<int>(StepState::Pending), 0);
     m_status.SetWindowText("");
+    CRect bar;
+    m_progress.GetClientRect(&bar); // the window is never resized
+    m_barClientWidth = bar.Width();
     return TRUE;
 }
 
@@ -77,6 +81,7 @@ BOOL CInstallDlg::DestroyWindow()
 // over, the state as its icon.
 void CInstallDlg::SetStepState(int row, StepState state)
 {
+    ShowPendingProgress();
     const CString text = m_stepList.GetItemText(row, 0);
     m_stepList.DeleteItem(row);
     m_stepList.InsertItem(LVIF_TEXT | LVIF_IMAGE, row, text, 0, 0, static_cast<int>(state), 0);
@@ -84,21 +89,54 @@ void CInstallDlg::SetStepState(int row, StepState state)
 
 void CInstallDlg::SetStatusText(const std::string& text)
 {
+    ShowPendingProgress();
     m_status.SetWindowText(text.c_str());
 }
 
 void CInstallDlg::SetProgressRange(int upper)
 {
+    ShowPendingProgress();
     m_progress.SetRange32(0, upper);
+    m_progressUpper = upper;
+    m_shownPos = m_pendingPos = m_progress.GetPos(); // the control keeps it within the range
 }
 
+// The rewrite reports every entry, thousands per archive in a second or two,
+// and the control repaints itself on every PBM_SETPOS, at some milliseconds
+// each under Wine. A position goes to the control only when it moves the bar's
+// edge, and no sooner than a frame after the last one. The position held back
+// reaches the control before anything else the run does, so the control holds
+// the last one whenever the window can next be seen. Nothing here asks the
+// system anything until the edge has moved: under Wine even that costs.
 void CInstallDlg::SetProgressPos(int pos)
 {
-    m_progress.SetPos(pos);
+    m_pendingPos = pos;
+    if (BarWidthAt(pos) != BarWidthAt(m_shownPos) && ::GetTickCount() - m_shownAt >= kBarFrameMs)
+        ShowPendingProgress();
+}
+
+// The filled width in pixels over the whole client area: the bar itself, drawn
+// inside the control's inner edge, is a pixel or two narrower.
+int CInstallDlg::BarWidthAt(int pos) const
+{
+    if (m_progressUpper <= 0)
+        return 0;
+    const long long filled = std::clamp(pos, 0, m_progressUpper);
+    return static_cast<int>(filled * m_barClientWidth / m_progressUpper);
+}
+
+void CInstallDlg::ShowPendingProgress()
+{
+    if (m_pendingPos == m_shownPos)
+        return;
+    m_progress.SetPos(m_pendingPos);
+    m_shownPos = m_pendingPos;
+    m_shownAt = ::GetTickCount();
 }
 
 void CInstallDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
 {
+    ShowPendingProgress();
     const UINT iconType = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
     MessageBox(text.c_str(), caption.c_str(), MB_OK | iconType);
 }
@@ -107,6 +145,7 @@ void CInstallDlg::ShowMessage(const std::string& text, const std::string& captio
 // handling: the run blocks the thread, and this is where its windows repaint.
 void CInstallDlg::PumpMessages()
 {
+    ShowPendingProgress();
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
@@ -120,6 +159,7 @@ void CInstallDlg::PumpMessages()
 // the wait cursor is ended around it.
 bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
 {
+    ShowPendingProgress();
     char displayName[MAX_PATH] = "";
     BROWSEINFOA info = {};
     info.hwndOwner = m_hWnd;
@@ -138,10 +178,12 @@ bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
 
 void CInstallDlg::BeginWaitCursor()
 {
+    ShowPendingProgress();
     CDialog::BeginWaitCursor();
 }
 
 void CInstallDlg::EndWaitCursor()
 {
+    ShowPendingProgress();
     CDialog::EndWaitCursor();
 }

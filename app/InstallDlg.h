@@ -18,6 +18,10 @@ class CInstallDlg : public CDialog, public IStatusSink, public CInstallSequence 
 public:
     explicit CInstallDlg(CWnd* pParent = nullptr);
 
+    // While a run reports positions, the bar moves at most once in this many
+    // milliseconds: 25 times a second, as often as the eye follows it.
+    static constexpr DWORD kBarFrameMs = 40;
+
     // Deletes the image list's object, not the list: the list view, which
     // holds it without LVS_SHAREIMAGELISTS, destroys it with itself.
     BOOL DestroyWindow() override;
@@ -42,8 +46,18 @@ private:
         void operator()(CImageList* imageList) const;
     };
 
+    int BarWidthAt(int pos) const;
+    void ShowPendingProgress();
+
     std::unique_ptr<CImageList, DetachingDelete> m_pImageList;
     CProgressCtrl m_progress;
     CStatic m_status;
     CListCtrl m_stepList;
+    // The bar's width and range as last set (the control starts at 0 to 100),
+    // the position the control holds and the one the run reported last.
+    int m_barClientWidth = 0;
+    int m_progressUpper = 100;
+    int m_shownPos = 0;
+    int m_pendingPos = 0;
+    DWORD m_shownAt = 0; // GetTickCount when the control took its position
 };

@@ -33,20 +33,13 @@ constexpr int kRepetitions = 9;
 constexpr char kFewNamesRow[] = "apply_names/15000";
 constexpr char kManyNamesRow[] = "apply_names/60000";
 
-// 2,700 entries of 64 to 256 KiB and one of 48 MiB, about 470 MiB in all,
-// a tenth of the entries replaced.
+// The large game with one thing or another changed.
 GameShape LargeShape(LodVariant variant, Placement placement, SizeChange change, bool hugeReplaced)
 {
-    GameShape shape;
+    GameShape shape = LargeGameShape();
     shape.variant = variant;
-    shape.entryCount = 2700;
-    shape.minPayloadBytes = 64 * kKiB;
-    shape.maxPayloadBytes = 256 * kKiB;
-    shape.replacedCount = 270;
     shape.placement = placement;
     shape.sizeChange = change;
-    shape.hugeEntry = 900;
-    shape.hugePayloadBytes = 48 * kMiB;
     shape.hugeReplaced = hugeReplaced;
     return shape;
 }

@@ -187,6 +187,18 @@ std::uint64_t GameShape::PatchedArchiveBytes() const
     return bytes;
 }
 
+GameShape LargeGameShape()
+{
+    GameShape shape;
+    shape.entryCount = 2700;
+    shape.minPayloadBytes = 64u << 10;
+    shape.maxPayloadBytes = 256u << 10;
+    shape.replacedCount = 270;
+    shape.hugeEntry = 900;
+    shape.hugePayloadBytes = 48u << 20;
+    return shape;
+}
+
 CBenchGame::CBenchGame(const std::string& parent, const GameShape& shape) : m_shape(shape)
 {
     std::string pattern = parent + "/lodpatch-bench-XXXXXX";
@@ -213,7 +225,7 @@ CBenchGame::CBenchGame(const std::string& parent, const GameShape& shape) : m_sh
 CBenchGame::~CBenchGame()
 {
     std::error_code ignored;
-    if (!m_root.empty())
+    if (!m_root.empty() && !m_keep)
         std::filesystem::remove_all(m_root, ignored);
 }
 

@@ -35,6 +35,11 @@ struct GameShape {
     std::uint64_t PatchedArchiveBytes() const;
 };
 
+// The large game of the speed goals, the first shape of the matrix: 2,700
+// entries of 64 to 256 KiB and one of 48 MiB (kept), about 470 MiB of MMVIII,
+// a tenth of the entries replaced by payloads of equal size, spread evenly.
+GameShape LargeGameShape();
+
 // A game folder with that archive and patch. The archive is kept aside as it
 // was built, and ResetArchive puts it back in place, so that every apply does
 // the same work as the first. The data are pseudo-random so that no file
@@ -49,6 +54,8 @@ public:
     // Empty when the game is ready; else what went wrong.
     const std::string& Error() const { return m_error; }
 
+    // The folder of the game, the patch and the run's other files.
+    const std::string& Root() const { return m_root; }
     std::string GameDir() const { return m_root + "game/"; }
     std::string ArchivePath() const { return m_root + "game/data/" + kArchiveName; }
     std::string PatchPath() const { return m_root + "RO7ZO.PTC"; }
@@ -63,6 +70,8 @@ public:
 
     // The patch step as the installer runs it, in this process.
     bool ApplyInProcess() const;
+    // Leaves the folder on the disk when the object ends.
+    void Keep() { m_keep = true; }
 
 private:
     static constexpr char kArchiveName[] = "games.lod";
@@ -75,4 +84,5 @@ private:
     GameShape m_shape;
     std::string m_root;
     std::string m_error;
+    bool m_keep = false;
 };

@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64  # the tests' stand-in where 32-bit programs cannot run
   xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows
   fonts-dejavu-extra fonts-linuxlibertine  # the letters of res/make-pictures.sh
+  python3                      # the resources' check (res/check-resources.py) and pictures
 )
 
 # wine32 comes only from the i386 architecture.

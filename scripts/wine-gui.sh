@@ -158,21 +158,31 @@ gui_click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
-# Clicks one of the main window's three buttons: gui_click_button WINDOW
-# install|about|close. The template places them in dialog units, whose size
-# in pixels depends on the dialog font Wine finds; the window's client area
-# is 340 x 270 units, inside a 3-pixel frame where Wine draws it (no window
-# manager). Each button is 89 x 25 pixels; the click goes to its middle.
-gui_click_button() {
+# The middle of one of the main window's three buttons, in the window's own
+# coordinates: gui_button_point WINDOW install|about|close prints "X Y". The
+# template places them in dialog units, whose size in pixels depends on the
+# dialog font Wine finds; the window's client area is 340 x 270 units, inside
+# a 3-pixel frame where Wine draws it (no window manager). Each button is
+# 89 x 25 pixels.
+gui_button_point() {
   local width height units
   read -r _ _ width height < <(gui_window_box "$1")
   case $2 in
     install) units=61 ;;
     about) units=146 ;;
     close) units=231 ;;
-    *) echo "gui_click_button: no button $2" >&2; return 1 ;;
+    *) echo "gui_button_point: no button $2" >&2; return 1 ;;
   esac
-  gui_click "$1" $((3 + units * (width - 6) / 340 + 44)) $((3 + 249 * (height - 6) / 270 + 12))
+  printf '%s %s\n' $((3 + units * (width - 6) / 340 + 44)) $((3 + 249 * (height - 6) / 270 + 12))
+}
+
+# Clicks one of the main window's three buttons: gui_click_button WINDOW
+# install|about|close.
+gui_click_button() {
+  local point
+  point=$(gui_button_point "$1" "$2") || return 1
+  # shellcheck disable=SC2086 # two numbers
+  gui_click "$1" $point
 }
 
 # Saves the screen, or the part X Y WIDTH HEIGHT of it, as a PNG once it has

@@ -14,6 +14,10 @@ export WINEDEBUG=-all
 # No .NET installer prompt, no desktop menu entries.
 export WINEDLLOVERRIDES="mscoree=;winemenubuilder.exe=d"
 export DISPLAY="${DISPLAY:-}"
+# Wine maps non-ASCII file names through the C library's character set: with
+# no locale (a minimal system has no LANG) every such name fails. C.UTF-8 is
+# always there; the ANSI code page is then 1252, which no test relies on.
+export LC_ALL=C.UTF-8
 # Debian's wine wrapper always takes the 32-bit loader when it is installed.
 if [[ $WINEARCH == win64 ]]; then
   export WINELOADER=/usr/lib/wine/wine64

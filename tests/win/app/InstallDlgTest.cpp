@@ -22,6 +22,35 @@ constexpr int kDone = 1;
 constexpr int kFailed = 2;
 constexpr int kRunning = 3;
 
+// Counts the PBM_SETPOS messages that reach one window, through a subclass of
+// it for the object's life; one at a time.
+class PositionMessages {
+public:
+    explicit PositionMessages(HWND window) : m_window(window)
+    {
+        s_previous = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
+        s_count = 0;
+    }
+    ~PositionMessages() { ::SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_previous)); }
+    PositionMessages(const PositionMessages&) = delete;
+    PositionMessages& operator=(const PositionMessages&) = delete;
+
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK CountingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == PBM_SETPOS)
+            ++s_count;
+        return ::CallWindowProcA(s_previous, hWnd, message, wParam, lParam);
+    }
+
+    static inline WNDPROC s_previous = nullptr;
+    static inline int s_count = 0;
+    HWND m_window;
+};
+
 // A progress window as the Install command makes it, with no owner.
 class InstallDlgTest : public testing::Test {
 protected:
@@ -30,6 +59,7 @@ protected:
 
     std::vector<ProgressRow> Rows() const { return ProgressRowsOf(m_dlg.m_hWnd); }
     HWND Control(int id) const { return ::GetDlgItem(m_dlg.m_hWnd, id); }
+    int BarPos() const { return static_cast<int>(::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0)); }
     ModalBoxes::IsOwnWindow OwnWindow() const
     {
         return [this](HWND window) { return window == m_dlg.m_hWnd; };
@@ -71,6 +101,58 @@ TEST_F(InstallDlgTest, StatusLineAndProgressBarShowWhatTheSinkIsTold)
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 70000);
     EXPECT_EQ(::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0), 65600);
+}
+
+// An archive of 3,000 entries as the rewrite reports it, one position per
+// entry, then the end of the step. The control, which repaints on every
+// PBM_SETPOS, gets one per pixel of the bar's width and per frame at most; a
+// position that moves the bar a frame after the last goes at once; and the
+// control holds the last position once the run goes on to anything else.
+TEST_F(InstallDlgTest, TheBarMovesOnlyWhenItsEdgeMovesAndAtMostOncePerFrame)
+{
+    constexpr int kEntries = 3000;
+    RECT client{};
+    ::GetClientRect(Control(IDC_PROGRESS), &client);
+    const int width = client.right;
+    ASSERT_GT(width, 0);
+    PositionMessages sent(Control(IDC_PROGRESS));
+
+    const DWORD start = ::GetTickCount();
+    m_dlg.SetProgressRange(kEntries);
+    for (int k = 0; k < kEntries / 2; ++k)
+        m_dlg.SetProgressPos(k);
+    const DWORD elapsed = ::GetTickCount() - start;
+    EXPECT_LE(sent.Count(), 1 + static_cast<int>(elapsed / CInstallDlg::kBarFrameMs));
+    EXPECT_LE(sent.Count(), width / 2 + 1);
+
+    ::Sleep(2 * CInstallDlg::kBarFrameMs); // the tick count moves in steps of 10 to 16 ms
+    m_dlg.SetProgressPos(kEntries / 2 + kEntries / 4);
+    EXPECT_EQ(BarPos(), kEntries / 2 + kEntries / 4);
+    for (int k = kEntries / 2 + kEntries / 4; k < kEntries; ++k)
+        m_dlg.SetProgressPos(k);
+
+    m_dlg.SetStepState(1, StepState::Done);
+    EXPECT_EQ(BarPos(), kEntries - 1);
+    m_dlg.SetStatusText("");
+    m_dlg.SetProgressPos(0);
+    m_dlg.SetStepState(2, StepState::Running);
+    EXPECT_EQ(BarPos(), 0);
+}
+
+// A position held back reaches the control before a box or a pump shows the
+// window.
+TEST_F(InstallDlgTest, AHeldBackPositionIsShownBeforeTheWindowCanBeSeen)
+{
+    m_dlg.SetProgressRange(100000);
+    m_dlg.SetProgressPos(1);
+    EXPECT_EQ(BarPos(), 0) << "a position that moves no pixel is held back";
+    m_dlg.PumpMessages();
+    EXPECT_EQ(BarPos(), 1);
+
+    m_dlg.SetProgressPos(2);
+    ModalBoxes presser(OwnWindow(), [this](HWND) { EXPECT_EQ(BarPos(), 2); });
+    m_dlg.ShowMessage("Chyba zápisu", "Chyba", MessageIcon::Error);
+    EXPECT_EQ(presser.Boxes().size(), 1u);
 }
 
 TEST_F(InstallDlgTest, MessagesAreOwnedByTheWindowAndCarryTheirIcon)
@@ -174,6 +256,7 @@ TEST_F(InstallDlgRun, RewritesTheArchiveAndEndsWithTheSuccessMessage)
     EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.PatchedArchive());
     EXPECT_EQ(m_game.Folder().DataFiles(), std::vector<std::string>{CInstalledGame::kArchive});
     EXPECT_EQ(WindowTextOf(Control(IDC_STATUS)), "");
+    EXPECT_EQ(BarPos(), 0);
 }
 
 TEST_F(InstallDlgRun, AFailedStepShowsItsCrossBehindItsMessage)
