@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKiB = 1 << 10;
-constexpr std::uint32_t kMiB = 1 << 20;
 constexpr std::uint32_t kFewNames = 15000;
 constexpr std::uint32_t kManyNames = 60000;
 // Single runs, the median of these counts: the disk is the noisy part.
