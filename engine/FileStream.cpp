@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef __linux__
@@ -298,5 +300,23 @@ void CFileStream::CopyInKernel(CFileStream& from, std::uint64_t& count)
 #else
     (void)from;
     (void)count;
+#endif
+}
+
+bool CFileStream::TakeOwnerAndModeOf(const CFileStream& source)
+{
+    if (m_file == nullptr || source.m_file == nullptr)
+        return false;
+#ifdef _WIN32
+    return true;
+#else
+    struct stat info;
+    if (::fstat(fileno(source.m_file), &info) != 0)
+        return false;
+    const int fd = fileno(m_file);
+    // Only root may give a file away; anyone else's new archive stays theirs.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
+        return false;
+    return ::fchmod(fd, info.st_mode & 07777) == 0;
 #endif
 }

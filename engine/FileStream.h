@@ -55,6 +55,9 @@ public:
     // Whether CopyInKernel may move anything; on by default. Off, every copy
     // goes through the caller's buffer, as on systems without such a call.
     static void UseKernelCopy(bool use) { s_kernelCopy = use; }
+    // Gives this file the permission bits of `source`'s file, and its owner
+    // where the process may (POSIX; nothing to do on Windows).
+    bool TakeOwnerAndModeOf(const CFileStream& source);
 
 private:
     void Buffer(std::FILE* file);
