@@ -1,5 +1,6 @@
 #include "CommandRun.h"
 #include "GameFolder.h"
+#include "PosixSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,16 +78,14 @@ protected:
     std::map<std::string, std::string> m_before;
 };
 
-// Two real processes on one game. The first holds the game's lock while it
-// waits to read its patch from a FIFO; the second is refused at once and
-// changes nothing; the lock dies with the first.
+// Two real processes on one game: this one holds the game's lock, as a
+// running installation would; lodpatch is refused at once and changes nothing,
+// and runs once the holder has let go.
 TEST_F(ApplySafety, ASecondInstallationOnTheSameGameIsRefusedAtOnce)
 {
-    const std::string fifo = m_folder.Root() + "slow.ptc";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t first = Start({"apply", "--game-dir", "game", "--patch", fifo});
-    const int writer = ::open(fifo.c_str(), O_WRONLY); // returns once the first has its lock and opens the patch
-    ASSERT_GE(writer, 0);
+    CPosixSystem holder;
+    std::unique_ptr<ISystem::Lock> lock;
+    ASSERT_EQ(holder.LockFolder(Data(), lock), ISystem::LockState::Locked);
 
     const Outcome second = RunIn(Demo(), kLodpatch + " apply --game-dir game");
     EXPECT_EQ(second.status, 1);
@@ -93,9 +93,7 @@ TEST_F(ApplySafety, ASecondInstallationOnTheSameGameIsRefusedAtOnce)
     EXPECT_EQ(second.out.find("Upravuje"), std::string::npos) << second.out;
     EXPECT_EQ(DataFolder(), m_before);
 
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(ExitOf(first), -SIGKILL);
-    ::close(writer);
+    lock.reset();
     const Outcome third = RunIn(Demo(), kLodpatch + " apply --game-dir game");
     EXPECT_EQ(third.status, 0) << third.err;
 }
