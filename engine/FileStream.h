@@ -17,6 +17,12 @@ public:
     ~CFileStream();
 
     bool Open(const std::string& path, const char* mode);
+    // Creates `path` as a new, empty file open for writing, never through what
+    // is there: an existing entry of that name that is not a folder (a file, a
+    // symbolic link, a dangling one, a hard link) is removed without being
+    // followed, then the file is created exclusively. False, with nothing
+    // created, when the name is a folder or the file cannot be created.
+    bool Create(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
     // Flushes and closes; false when buffered data could not be written.
     bool Close();
@@ -49,8 +55,12 @@ public:
     // Whether CopyInKernel may move anything; on by default. Off, every copy
     // goes through the caller's buffer, as on systems without such a call.
     static void UseKernelCopy(bool use) { s_kernelCopy = use; }
+    // Gives this file the permission bits of `source`'s file, and its owner
+    // where the process may (POSIX; nothing to do on Windows).
+    bool TakeOwnerAndModeOf(const CFileStream& source);
 
 private:
+    void Buffer(std::FILE* file);
     void Adopt(std::FILE* file);
     bool Settle();
     void StartWriteBack();
