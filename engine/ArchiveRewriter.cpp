@@ -61,7 +61,7 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
         return result;
 
     CFileStream out;
-    if (!out.Open(tempPath, "wb"))
+    if (!out.Create(tempPath))
         return RewriteResult::CannotCreateTemp;
     result = WriteArchive(out);
     // The new archive must be on the disk before it may take the old one's place.

@@ -1,8 +1,11 @@
 #include "FileStream.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -27,6 +30,29 @@ std::uint64_t TellOf(std::FILE* file)
     const off_t pos = ftello(file);
 #endif
     return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+}
+
+// Removing a name never touches what a link points at, and fails on a folder,
+// which the exclusive creation then refuses too.
+std::FILE* CreateExclusive(const std::string& path)
+{
+#ifdef _WIN32
+    _unlink(path.c_str());
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (fd >= 0 && file == nullptr)
+        _close(fd);
+#else
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (fd >= 0 && file == nullptr)
+        ::close(fd);
+#endif
+    if (fd >= 0 && file == nullptr)
+        std::remove(path.c_str());
+    return file;
 }
 
 } // namespace
@@ -66,12 +92,28 @@ bool CFileStream::Open(const std::string& path, const char* mode)
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (file == nullptr)
         return false;
-    // Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned
-    // small writes that cost about a tenth of the rewrite's time.
-    m_buffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(file, m_buffer.get(), _IOFBF, kStreamBuffer);
+    Buffer(file);
     Adopt(file);
     return true;
+}
+
+bool CFileStream::Create(const std::string& path)
+{
+    Close();
+    std::FILE* file = CreateExclusive(path);
+    if (file == nullptr)
+        return false;
+    Buffer(file);
+    Adopt(file);
+    return true;
+}
+
+// Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned small
+// writes that cost about a tenth of the rewrite's time.
+void CFileStream::Buffer(std::FILE* file)
+{
+    m_buffer.reset(new char[kStreamBuffer]);
+    std::setvbuf(file, m_buffer.get(), _IOFBF, kStreamBuffer);
 }
 
 void CFileStream::Adopt(std::FILE* file)

@@ -17,6 +17,12 @@ public:
     ~CFileStream();
 
     bool Open(const std::string& path, const char* mode);
+    // Creates `path` as a new, empty file open for writing, never through what
+    // is there: an existing entry of that name that is not a folder (a file, a
+    // symbolic link, a dangling one, a hard link) is removed without being
+    // followed, then the file is created exclusively. False, with nothing
+    // created, when the name is a folder or the file cannot be created.
+    bool Create(const std::string& path);
     bool IsOpen() const { return m_file != nullptr; }
     // Flushes and closes; false when buffered data could not be written.
     bool Close();
@@ -40,6 +46,7 @@ public:
     bool Commit();
 
 private:
+    void Buffer(std::FILE* file);
     void Adopt(std::FILE* file);
 
     static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};

@@ -127,15 +127,14 @@ TEST_F(ApplyPatchFailure, TemporaryFileCannotBeCreated)
     ExpectFailure("Nelze vytvořit dočasný soubor.");
 }
 
-// Windows has no full device to point the temporary file at.
+// A link planted as the temporary file is removed, never written through.
 #ifndef _WIN32
-TEST_F(ApplyPatchFailure, DiskFullWhileWriting)
+TEST_F(ApplyPatchFailure, TemporaryFilePlantedAsALinkToADevice)
 {
     ASSERT_EQ(::symlink("/dev/full", m_game.TempPath().c_str()), 0);
-    EXPECT_FALSE(Apply());
-    EXPECT_EQ(m_log.back(), "message Chyba|error|Nelze zapsat dočasný soubor.");
-    EXPECT_EQ(m_game.ReadArchive("x.lod"), m_archive);
-    EXPECT_EQ(m_game.DataFiles(), std::vector<std::string>{"x.lod"}) << "the temporary file is removed";
+    EXPECT_TRUE(Apply());
+    EXPECT_NE(m_game.ReadArchive("x.lod"), m_archive);
+    EXPECT_EQ(m_game.DataFiles(), std::vector<std::string>{"x.lod"});
 }
 #endif
 
