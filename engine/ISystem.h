@@ -27,6 +27,11 @@ public:
     // instant, either its old bytes or the new ones. False leaves `to` as it was.
     virtual bool MoveOver(const std::string& from, const std::string& to) = 0;
 
+    // Makes `link` a second name of the existing file `existing` (a hard
+    // link), with no data copied. False where the file system has no hard
+    // links (FAT) and on any other failure.
+    virtual bool LinkFile(const std::string& existing, const std::string& link) = 0;
+
     // The path of an existing file that `path` names, matching the components
     // after its first `fixedLength` characters ignoring ASCII case where the
     // file system does not; `path` itself when nothing matches.

@@ -68,6 +68,11 @@ bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
     return true;
 }
 
+bool CPosixSystem::LinkFile(const std::string& existing, const std::string& link)
+{
+    return ::link(existing.c_str(), link.c_str()) == 0;
+}
+
 std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLength)
 {
     if (Exists(path) || fixedLength > path.size())

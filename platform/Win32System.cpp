@@ -54,6 +54,18 @@ bool CWin32System::MoveOver(const std::string& from, const std::string& to)
     return true;
 }
 
+// CreateHardLinkA came with Windows 2000: looked up, so that the program still
+// loads where it is missing and falls back to a copy.
+bool CWin32System::LinkFile(const std::string& existing, const std::string& link)
+{
+    using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const auto createHardLink =
+        kernel ? reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateHardLinkA")))
+               : nullptr;
+    return createHardLink != nullptr && createHardLink(link.c_str(), existing.c_str(), nullptr) != FALSE;
+}
+
 // Windows finds files whatever the letter case.
 std::string CWin32System::FindPath(const std::string& path, std::size_t)
 {

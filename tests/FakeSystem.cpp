@@ -69,7 +69,13 @@ void CFakeSystem::CloseKey(RegKey key)
 
 bool CFakeSystem::MoveOver(const std::string& from, const std::string& to)
 {
-    return !m_moveFails && CNativeSystem::MoveOver(from, to);
+    ++m_moves;
+    return !m_moveFails && m_moves != m_failingMove && CNativeSystem::MoveOver(from, to);
+}
+
+bool CFakeSystem::LinkFile(const std::string& existing, const std::string& link)
+{
+    return !m_noHardLinks && CNativeSystem::LinkFile(existing, link);
 }
 
 void CFakeSystem::Pause(unsigned milliseconds)

@@ -23,12 +23,18 @@ public:
     void SetValue(const std::string& subKey, const std::string& valueName, std::string bytes, bool view32 = false);
     void SetOther32BitView() { m_other32BitView = true; }
     void SetMoveFails() { m_moveFails = true; }
+    // The k-th call of MoveOver from now on (counting from 1) fails.
+    void FailMoveNumber(int k) { m_failingMove = m_moves + k; }
+    // As on FAT: no hard links, so originals are kept as copies.
+    void SetNoHardLinks() { m_noHardLinks = true; }
+    int Moves() const { return m_moves; }
 
     long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
     void CloseKey(RegKey key) override;
     bool HasOther32BitView() override { return m_other32BitView; }
     bool MoveOver(const std::string& from, const std::string& to) override;
+    bool LinkFile(const std::string& existing, const std::string& link) override;
     void Pause(unsigned milliseconds) override;
 
 private:
@@ -41,4 +47,7 @@ private:
     bool m_keyMissing = false;
     bool m_other32BitView = false;
     bool m_moveFails = false;
+    bool m_noHardLinks = false;
+    int m_moves = 0;
+    int m_failingMove = 0;
 };

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "FileStream.h"
+
+#include <string>
+#include <vector>
+
+class ISystem;
+
+// Makes a run of archive replacements all or nothing, a crash included.
+//
+// Before a run replaces an archive for the first time, the archive's original
+// is kept in the run's folder as "$$$keep<N>.lod": a hard link where the file
+// system has them (no data copied), else a complete copy pushed to the disk.
+// Its record then goes to "$$$keep.lst" in the same folder and to the disk,
+// and only then is the archive replaced. Commit removes the list first (the
+// run's end is that removal), then the kept originals; RollBack puts every
+// archive the run replaced back with ISystem::MoveOver, the same atomic
+// replacement. A run that ends neither way (a crash, a kill -9) leaves the list
+// and its originals behind: Recover, on the next run and before anything else,
+// puts them back, so that every archive is old or new and never a mixture.
+//
+//   CReplaceJournal journal(system);
+//   journal.Recover(dataFolder);   // under the installation lock, first
+//   journal.Begin(dataFolder);     // writes nothing yet
+//   journal.Replace(temp, archive) // for each archive, as often as needed
+//   journal.Commit();              // or, on any failure, journal.RollBack()
+//
+// The destructor rolls back a run that was begun and not ended.
+class CReplaceJournal {
+public:
+    explicit CReplaceJournal(ISystem& system);
+    ~CReplaceJournal();
+    CReplaceJournal(const CReplaceJournal&) = delete;
+    CReplaceJournal& operator=(const CReplaceJournal&) = delete;
+
+    // Finishes whatever a run that never ended left in `folder` (which ends in
+    // a separator): every archive it replaced is put back, the kept originals
+    // and the list are removed. True when nothing was left or all of it is
+    // done; false when an archive could not be put back (FailedPath names it):
+    // what is left stays for the next try.
+    bool Recover(const std::string& folder);
+
+    // Starts a run whose originals are kept in `folder` (ending in a
+    // separator); every archive it replaces lies under that folder.
+    void Begin(const std::string& folder);
+
+    // Puts the complete file `temp` in place of `archive`, first keeping the
+    // archive's original unless this run has already replaced it. False, with
+    // `archive` as it was and FailedPath naming it, when the original cannot
+    // be kept or the replacement fails; the run stays open for RollBack.
+    bool Replace(const std::string& temp, const std::string& archive);
+
+    // Ends the run well: the archives stay new. False when its end cannot be
+    // recorded; the run is then still open and should be rolled back.
+    bool Commit();
+
+    // Ends the run by putting back every archive it replaced, latest first.
+    // False when one cannot be put back (FailedPath names it): the list and the
+    // originals stay, and the next Recover finishes the work.
+    bool RollBack();
+
+    // The archive the last failure was about.
+    const std::string& FailedPath() const { return m_failedPath; }
+
+    // The names the journal uses in a folder, which no archive may have: they
+    // all begin with "$$$", like the temporary archive.
+    static bool IsOwnName(const std::string& fileName);
+
+private:
+    std::string ListPath(const std::string& folder) const;
+    std::string KeptPath(const std::string& folder, std::size_t index) const;
+    bool KeepOriginal(const std::string& archive, const std::string& kept);
+    bool CopyFile(const std::string& from, const std::string& to);
+    bool AddRecord(const std::string& archive);
+    bool ReadList(const std::string& folder, std::vector<std::string>& archives);
+    bool PutBack(const std::string& folder, const std::vector<std::string>& archives);
+    void RemoveLeftovers(const std::string& folder, std::size_t count);
+    bool Fail(const std::string& archive);
+
+    ISystem& m_system;
+    std::string m_folder;
+    bool m_open = false;
+    std::vector<std::string> m_replaced; // relative to the folder, in the order kept
+    CFileStream m_list;
+    std::string m_failedPath;
+};
