@@ -4,6 +4,7 @@
 #include "IStatusSink.h"
 #include "ISystem.h"
 #include "PatchFile.h"
+#include "ReplaceJournal.h"
 
 #include <algorithm>
 #include <climits>
@@ -54,7 +55,7 @@ std::size_t CArchiveRewriter::ReplacedCount() const
 }
 
 RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath,
-                                        ISystem& system)
+                                        ISystem& system, CReplaceJournal& journal)
 {
     RewriteResult result = Check(archivePath);
     if (result != RewriteResult::Applied)
@@ -63,13 +64,17 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
     CFileStream out;
     if (!out.Create(tempPath))
         return RewriteResult::CannotCreateTemp;
+    m_system = &system;
     result = WriteArchive(out);
+    m_system = nullptr;
+    if (result == RewriteResult::Applied)
+        out.TakeOwnerAndModeOf(m_archive);
     // The new archive must be on the disk before it may take the old one's place.
     if (result == RewriteResult::Applied && !(out.Commit() && out.Close()))
         result = RewriteResult::WriteFailed;
     out.Close();
     m_archive.Close();
-    if (result == RewriteResult::Applied && !system.MoveOver(tempPath, archivePath))
+    if (result == RewriteResult::Applied && !journal.Replace(tempPath, archivePath))
         result = RewriteResult::ReplaceFailed;
     if (result != RewriteResult::Applied)
         std::remove(tempPath.c_str());
@@ -103,7 +108,8 @@ void CArchiveRewriter::MatchEntries()
 }
 
 // Offsets and contentSize are 32-bit: an archive whose new contents would not
-// fit them cannot be written.
+// fit them cannot be written. Kept entries alone can pass the limit only when
+// records share their data; the rewrite would then pass it just the same.
 RewriteResult CArchiveRewriter::PlanSizes()
 {
     const LodLayout layout = LayoutOf(m_variant);
@@ -115,10 +121,8 @@ RewriteResult CArchiveRewriter::PlanSizes()
         else
             replaced += std::uint64_t{m_section.entries[entry.patchIndex].dataLength} + layout.prefixBytes;
     }
-    if (kept > UINT32_MAX)
-        return RewriteResult::ArchiveDamaged;
     if (kept + replaced > UINT32_MAX)
-        return RewriteResult::PatchDamaged;
+        return RewriteResult::TooLarge;
     m_directorySize = m_head.entryCount * layout.recordBytes;
     m_contentSize = static_cast<std::uint32_t>(kept + replaced);
     return RewriteResult::Applied;
@@ -150,6 +154,8 @@ RewriteResult CArchiveRewriter::WriteArchive(CFileStream& out)
 
     m_sink.SetProgressRange(static_cast<int>(std::min<std::uint32_t>(m_head.entryCount, INT_MAX)));
     for (std::size_t k = 0; k < m_entries.size();) {
+        if (m_system != nullptr && m_system->Interrupted())
+            return RewriteResult::Interrupted;
         const bool kept = m_entries[k].patchIndex < 0;
         const std::size_t end = kept ? KeptRunEnd(k) : k + 1;
         for (std::size_t shown = k; shown < end; ++shown)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CReplaceJournal;
 class ISystem;
 class IStatusSink;
 struct PatchSection;
@@ -20,20 +21,28 @@ enum class RewriteResult {
     PatchDamaged,
     WriteFailed,
     ReplaceFailed,
+    TooLarge,    // the new archive would not fit the format's 32-bit sizes
+    Interrupted, // the user asked to stop
 };
 
 // Rewrites one archive from one patch section: every entry the section names
 // gets its new payload and header words, every other entry is copied, and the
-// result, written aside and flushed to the disk, replaces the archive in one
-// step. On any failure the archive keeps its bytes and the temporary file is
-// gone. Reports only progress; the caller turns the result into a message.
+// result, written aside as a new file and flushed to the disk, replaces the
+// archive in one step through the run's journal. On any failure the archive
+// keeps its bytes and the temporary file is gone. Reports only progress; the
+// caller turns the result into a message.
 class CArchiveRewriter {
 public:
     CArchiveRewriter(CFileStream& patch, const PatchSection& section, IStatusSink& sink);
 
-    RewriteResult Rewrite(const std::string& archivePath, const std::string& tempPath, ISystem& system);
-    // Everything Rewrite checks before it writes, and nothing written.
+    RewriteResult Rewrite(const std::string& archivePath, const std::string& tempPath, ISystem& system,
+                          CReplaceJournal& journal);
+    // Everything Rewrite checks before it writes, reading the archive's head
+    // and directory only, and nothing written.
     RewriteResult Check(const std::string& archivePath);
+
+    // After Check: the size of the archive Rewrite would write.
+    std::uint64_t NewSize() const { return std::uint64_t{kLodDirectoryStart} + m_contentSize; }
 
     // After Rewrite or Check: the archive's entries and how many the section replaces.
     std::size_t EntryCount() const { return m_entries.size(); }
@@ -53,6 +62,7 @@ private:
     CFileStream& m_patch;
     const PatchSection& m_section;
     IStatusSink& m_sink;
+    ISystem* m_system = nullptr; // while Rewrite runs
     CFileStream m_archive;
     LodVariant m_variant = LodVariant::MMVI;
     LodHead m_head;

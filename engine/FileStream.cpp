@@ -1,11 +1,14 @@
 #include "FileStream.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -213,5 +216,23 @@ bool CFileStream::Commit()
     return _commit(_fileno(m_file)) == 0;
 #else
     return fsync(fileno(m_file)) == 0;
+#endif
+}
+
+bool CFileStream::TakeOwnerAndModeOf(const CFileStream& source)
+{
+    if (m_file == nullptr || source.m_file == nullptr)
+        return false;
+#ifdef _WIN32
+    return true;
+#else
+    struct stat info;
+    if (::fstat(fileno(source.m_file), &info) != 0)
+        return false;
+    const int fd = fileno(m_file);
+    // Only root may give a file away; anyone else's new archive stays theirs.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
+        return false;
+    return ::fchmod(fd, info.st_mode & 07777) == 0;
 #endif
 }

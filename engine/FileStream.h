@@ -45,6 +45,10 @@ public:
     // Pushes everything written so far through to the disk.
     bool Commit();
 
+    // Gives this file the permission bits of `source`'s file, and its owner
+    // where the process may (POSIX; nothing to do on Windows).
+    bool TakeOwnerAndModeOf(const CFileStream& source);
+
 private:
     void Buffer(std::FILE* file);
     void Adopt(std::FILE* file);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The little the engine needs of the operating system. The registry calls keep
@@ -38,6 +39,30 @@ public:
     virtual std::string FindPath(const std::string& path, std::size_t fixedLength) = 0;
 
     virtual void Pause(unsigned milliseconds) = 0;
+
+    // What the check before an installation learns of an archive without
+    // opening it for reading (a FIFO would block, a device would never end).
+    enum class FileState { Replaceable, Missing, NotAFile, Locked };
+    // Locked: read-only, or held open by a program (the running game) so that
+    // it cannot be replaced.
+    virtual FileState ProbeFile(const std::string& path) = 0;
+
+    // Bytes free to this program in the folder's file system; the largest
+    // value when the system cannot tell.
+    virtual std::uint64_t FreeSpace(const std::string& folder) = 0;
+
+    // One installation at a time per data folder: a lock that the system
+    // drops when its holder dies, held until the Lock object is gone.
+    class Lock {
+    public:
+        virtual ~Lock() = default;
+    };
+    enum class LockState { Locked, Busy, NotWritable };
+    virtual LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) = 0;
+
+    // True once the user has asked the run to stop (Ctrl-C in a terminal);
+    // the work checks it between pieces and then undoes what it did.
+    virtual bool Interrupted() { return false; }
 
 protected:
     ~ISystem() = default;

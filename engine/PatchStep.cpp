@@ -1,10 +1,9 @@
 #include "PatchStep.h"
 
-#include "AsciiCase.h"
 #include "GamePaths.h"
 #include "IStatusSink.h"
-#include "ISystem.h"
 #include "PatchFile.h"
+#include "ReplaceJournal.h"
 #include "Texts.h"
 
 namespace {
@@ -14,14 +13,12 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-// The archive may not be the temporary file itself: it would be emptied while
-// it is read.
-bool NamesTempFile(const std::string& name)
+// The installer's own files in the data folder ($$$temp.lod, which would be
+// emptied while it is read, the kept originals, their list, the lock) are no
+// archives.
+bool NamesOwnFile(const std::string& name)
 {
-    std::string last = name.substr(name.find_last_of("\\/") + 1);
-    while (!last.empty() && (last.back() == '.' || last.back() == ' '))
-        last.pop_back();
-    return EqualsAsciiNoCase(last, texts::kTempFileName);
+    return CReplaceJournal::IsOwnName(name.substr(name.find_last_of("\\/") + 1));
 }
 
 } // namespace
@@ -38,64 +35,150 @@ bool CPatchStep::ApplyPatch(int row)
     m_sink.SetStepState(row, StepState::Running);
     m_sink.PumpMessages();
 
-    const std::string dataFolder = DataFolderOf(m_gameDir);
-    const std::string damaged = MessageFor(RewriteResult::PatchDamaged, {});
+    m_dataFolder = DataFolderOf(m_gameDir);
+    m_folder = m_system.FindPath(NativePath(m_dataFolder), m_gameDir.size());
+    std::unique_ptr<ISystem::Lock> lock;
+    CReplaceJournal journal(m_system);
+    if (!m_dryRun && !Prepare(journal, lock))
+        return false;
+    if (!CheckPatch())
+        return false;
+    if (!m_dryRun && !WriteArchives(journal))
+        return false;
+    return Succeed();
+}
+
+// Before anything else: the lock, and with it whatever a crashed run left to
+// put back. A folder that cannot be locked for want of it, or of the right to
+// write there, is refused by the check, as the temporary file's.
+bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock>& lock)
+{
+    const ISystem::LockState state = m_system.LockFolder(m_folder, lock);
+    if (state == ISystem::LockState::Busy)
+        return Fail(texts::kInstallRunning);
+    m_folderWritable = state == ISystem::LockState::Locked;
+    if (m_folderWritable && !journal.Recover(m_folder))
+        return Fail(MessageFor(RewriteResult::ReplaceFailed, journal.FailedPath()));
+    return true;
+}
+
+// The whole patch and every archive it names, reading no payload: whatever
+// fails here has changed nothing, and the sink sees only the failure.
+bool CPatchStep::CheckPatch()
+{
     if (!m_patch.Open(m_patchPath, "rb"))
         return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".");
     if (!CheckPatchMagic(m_patch))
         return Fail("Soubor " + Quoted(m_patchPath) + " není platný patch soubor.");
-    std::uint32_t sectionCount = 0;
-    if (!ReadSectionCount(m_patch, sectionCount))
-        return Fail(damaged);
+    if (!ReadSectionCount(m_patch, m_sectionCount))
+        return Fail(MessageFor(RewriteResult::PatchDamaged, {}));
 
     std::uint64_t position = kFirstSectionOffset;
-    for (std::uint32_t i = 0; i < sectionCount; ++i) {
+    std::uint64_t needed = 0;
+    std::uint64_t largest = 0;
+    std::string largestName;
+    for (std::uint32_t i = 0; i < m_sectionCount; ++i) {
+        if (m_system.Interrupted())
+            return Stop();
         PatchSection section;
         if (!ReadSectionName(m_patch, position, section.archiveName))
-            return Fail(damaged);
-        if (!ApplySection(dataFolder, section))
+            return Fail(MessageFor(RewriteResult::PatchDamaged, {}));
+        std::uint64_t newSize = 0;
+        if (!CheckSection(section, newSize))
+            return false;
+        needed += newSize;
+        if (newSize > largest) {
+            largest = newSize;
+            largestName = section.archiveName;
+        }
+        position = section.nextSectionOffset;
+    }
+    // The originals stay until the run ends: every new archive needs its room.
+    if (!m_dryRun && needed > 0 && m_system.FreeSpace(m_folder) < needed)
+        return FailSection(largestName, texts::kCannotWriteTemp);
+    return true;
+}
+
+bool CPatchStep::CheckSection(PatchSection& section, std::uint64_t& newSize)
+{
+    const std::string& name = section.archiveName;
+    const std::optional<std::string> archivePath = ArchivePathOf(name);
+    if (!archivePath)
+        return FailSection(name, "Neplatný název LOD souboru " + Quoted(name) + ".");
+    if (!ReadSectionEntries(m_patch, section))
+        return FailSection(name, MessageFor(RewriteResult::PatchDamaged, {}));
+    const std::string archiveFile = FileOf(*archivePath);
+    const ISystem::FileState state = m_system.ProbeFile(archiveFile);
+    if (state == ISystem::FileState::Missing || state == ISystem::FileState::NotAFile)
+        return FailSection(name, MessageFor(RewriteResult::CannotOpenArchive, *archivePath));
+
+    CArchiveRewriter rewriter(m_patch, section, m_sink);
+    const RewriteResult result = rewriter.Check(archiveFile);
+    m_sections.push_back(
+        {name, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(), result == RewriteResult::Applied});
+    if (result != RewriteResult::Applied)
+        return FailSection(name, MessageFor(result, *archivePath));
+    if (!m_dryRun && !m_folderWritable)
+        return FailSection(name, texts::kCannotCreateTemp);
+    if (!m_dryRun && state == ISystem::FileState::Locked)
+        return FailSection(name, MessageFor(RewriteResult::ReplaceFailed, *archivePath));
+    newSize = rewriter.NewSize();
+    return true;
+}
+
+bool CPatchStep::WriteArchives(CReplaceJournal& journal)
+{
+    m_sections.clear();
+    journal.Begin(m_folder);
+    std::uint64_t position = kFirstSectionOffset;
+    for (std::uint32_t i = 0; i < m_sectionCount; ++i) {
+        PatchSection section;
+        if (!ReadSectionName(m_patch, position, section.archiveName))
+            return Abort(journal, RewriteResult::PatchDamaged, {});
+        if (!WriteSection(section, journal))
             return false;
         position = section.nextSectionOffset;
     }
-    m_patch.Close();
-
-    m_sink.SetStepState(row, StepState::Done);
-    m_sink.SetStatusText("");
-    m_sink.SetProgressPos(0);
+    if (!journal.Commit())
+        return Abort(journal, RewriteResult::WriteFailed, {});
     return true;
 }
 
-bool CPatchStep::ApplySection(const std::string& dataFolder, PatchSection& section)
+bool CPatchStep::WriteSection(PatchSection& section, CReplaceJournal& journal)
 {
     m_sink.SetStatusText("Upravuje se soubor " + Quoted(section.archiveName) + "...");
-    const std::string& name = section.archiveName;
-    const std::optional<std::string> archivePath = JoinPath(dataFolder, name);
-    if (!archivePath || !IsSafeArchiveName(name) || NamesTempFile(name))
-        return Fail("Neplatný název LOD souboru " + Quoted(name) + ".");
-    if (!ReadSectionEntries(m_patch, section))
-        return Fail(MessageFor(RewriteResult::PatchDamaged, {}));
-    return RewriteArchive(section, dataFolder, *archivePath);
-}
+    // Checked already; a patch that changed since is damaged.
+    const std::optional<std::string> archivePath = ArchivePathOf(section.archiveName);
+    if (!archivePath || !ReadSectionEntries(m_patch, section))
+        return Abort(journal, RewriteResult::PatchDamaged, {});
+    if (m_system.Interrupted())
+        return Abort(journal, RewriteResult::Interrupted, {});
 
-bool CPatchStep::RewriteArchive(const PatchSection& section, const std::string& dataFolder,
-                                const std::string& archivePath)
-{
-    const std::optional<std::string> tempPath = JoinPath(dataFolder, texts::kTempFileName);
-    if (!tempPath)
-        return Fail("Neplatný název LOD souboru " + Quoted(section.archiveName) + ".");
-    // Spelt as the game's files are, whatever the letter case of the patch.
-    const std::string archiveFile = m_system.FindPath(archivePath, m_gameDir.size());
-    const std::string folder = m_system.FindPath(NativePath(dataFolder), m_gameDir.size());
-    const std::string tempFile = folder + texts::kTempFileName;
-
+    const std::string archiveFile = FileOf(*archivePath);
     CArchiveRewriter rewriter(m_patch, section, m_sink);
     const RewriteResult result =
-        m_dryRun ? rewriter.Check(archiveFile) : rewriter.Rewrite(archiveFile, tempFile, m_system);
+        rewriter.Rewrite(archiveFile, m_folder + texts::kTempFileName, m_system, journal);
     m_sections.push_back({section.archiveName, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(),
                           result == RewriteResult::Applied});
     if (result != RewriteResult::Applied)
-        return Fail(MessageFor(result, archivePath));
+        return Abort(journal, result, *archivePath);
     return true;
+}
+
+// The archive's path when the name may be one: it fits a path buffer with the
+// data folder, as the temporary file does, and stays inside the folder.
+std::optional<std::string> CPatchStep::ArchivePathOf(const std::string& name) const
+{
+    const std::optional<std::string> path = JoinPath(m_dataFolder, name);
+    if (!path || !JoinPath(m_dataFolder, texts::kTempFileName) || !IsSafeArchiveName(name) || NamesOwnFile(name))
+        return std::nullopt;
+    return path;
+}
+
+// Spelt as the game's files are, whatever the letter case of the patch.
+std::string CPatchStep::FileOf(const std::string& archivePath) const
+{
+    return m_system.FindPath(archivePath, m_gameDir.size());
 }
 
 std::string CPatchStep::MessageFor(RewriteResult result, const std::string& archivePath) const
@@ -115,15 +198,54 @@ std::string CPatchStep::MessageFor(RewriteResult result, const std::string& arch
         return texts::kCannotWriteTemp;
     case RewriteResult::ReplaceFailed:
         return "Nelze nahradit LOD soubor " + Quoted(archivePath) + ".";
+    case RewriteResult::TooLarge:
+        return "LOD soubor " + Quoted(archivePath) + " by po úpravě přesáhl 4 GB.";
     case RewriteResult::Applied:
+    case RewriteResult::Interrupted:
         break;
     }
     return {};
 }
 
+// A failure that the check finds in a section shows the section on the status
+// line, as the rewrite of that section would have.
+bool CPatchStep::FailSection(const std::string& archiveName, const std::string& text)
+{
+    m_sink.SetStatusText("Upravuje se soubor " + Quoted(archiveName) + "...");
+    return Fail(text);
+}
+
+// A failure that only writing reveals: the archives this run replaced go back
+// before the failure is shown. What cannot go back now, the next run puts back.
+bool CPatchStep::Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath)
+{
+    journal.RollBack();
+    if (result == RewriteResult::Interrupted)
+        return Stop();
+    return Fail(MessageFor(result, archivePath));
+}
+
 bool CPatchStep::Fail(const std::string& text)
 {
+    m_patch.Close();
     m_sink.SetStepState(m_row, StepState::Failed);
     m_sink.ShowMessage(text, texts::kCaptionError, MessageIcon::Error);
     return false;
+}
+
+// The user asked to stop: the row fails with no message; the caller knows why.
+bool CPatchStep::Stop()
+{
+    m_patch.Close();
+    m_sink.SetStepState(m_row, StepState::Failed);
+    return false;
+}
+
+bool CPatchStep::Succeed()
+{
+    m_patch.Close();
+    m_sink.SetStepState(m_row, StepState::Done);
+    m_sink.SetStatusText("");
+    m_sink.SetProgressPos(0);
+    return true;
 }

@@ -2,16 +2,26 @@
 
 #include "ArchiveRewriter.h"
 #include "FileStream.h"
+#include "ISystem.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-class ISystem;
+class CReplaceJournal;
 class IStatusSink;
 struct PatchSection;
 
 // The patch step: applies every section of the patch file to the archive it
 // names in the game's data folder, reporting on one step row of the sink.
+//
+// A run is all or nothing. Under a lock on the data folder (one installation
+// at a time), it first finishes putting back what a crashed run left; then it
+// checks the whole patch and every archive, reading no payload, so that every
+// failure that can be foreseen changes nothing; only then does it rewrite the
+// archives, and a failure that only writing reveals puts back the archives
+// this run has replaced.
 class CPatchStep {
 public:
     CPatchStep(IStatusSink& sink, ISystem& system, const std::string& gameDir, const std::string& patchPath);
@@ -21,7 +31,7 @@ public:
     bool ApplyPatch(int row);
 
     // Checks the patch, every archive and every name as ApplyPatch does, and
-    // writes nothing.
+    // writes nothing (takes no lock, puts nothing back).
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
 
     // What ApplyPatch did to each section, in patch order, up to the failure.
@@ -35,16 +45,29 @@ public:
     const std::vector<SectionReport>& Sections() const { return m_sections; }
 
 private:
-    bool ApplySection(const std::string& dataFolder, PatchSection& section);
-    bool RewriteArchive(const PatchSection& section, const std::string& dataFolder, const std::string& archivePath);
+    bool Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock>& lock);
+    bool CheckPatch();
+    bool CheckSection(PatchSection& section, std::uint64_t& newSize);
+    bool WriteArchives(CReplaceJournal& journal);
+    bool WriteSection(PatchSection& section, CReplaceJournal& journal);
+    std::optional<std::string> ArchivePathOf(const std::string& name) const;
+    std::string FileOf(const std::string& archivePath) const;
     std::string MessageFor(RewriteResult result, const std::string& archivePath) const;
+    bool FailSection(const std::string& archiveName, const std::string& text);
+    bool Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath);
     bool Fail(const std::string& text);
+    bool Stop();
+    bool Succeed();
 
     IStatusSink& m_sink;
     ISystem& m_system;
     const std::string& m_gameDir;
     const std::string& m_patchPath;
     CFileStream m_patch;
+    std::string m_dataFolder; // as built from the game directory
+    std::string m_folder;     // as spelt on the disk
+    std::uint32_t m_sectionCount = 0;
+    bool m_folderWritable = false;
     int m_row = 0;
     bool m_dryRun = false;
     std::vector<SectionReport> m_sections;

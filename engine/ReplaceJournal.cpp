@@ -67,7 +67,7 @@ bool CReplaceJournal::Recover(const std::string& folder)
         RemoveLeftovers(folder, 0);
         return true;
     }
-    if (!PutBack(folder, archives))
+    if (!PutBack(folder, archives, archives.size()))
         return false;
     RemoveLeftovers(folder, archives.size());
     std::remove(ListPath(folder).c_str());
@@ -79,6 +79,7 @@ void CReplaceJournal::Begin(const std::string& folder)
     m_folder = folder;
     m_open = true;
     m_replaced.clear();
+    m_lastReplaced = true;
     m_list.Close();
     m_failedPath.clear();
 }
@@ -97,9 +98,11 @@ bool CReplaceJournal::Replace(const std::string& temp, const std::string& archiv
             return Fail(archive);
         }
         m_replaced.push_back(relative);
+        m_lastReplaced = false;
     }
     if (!m_system.MoveOver(temp, archive))
         return Fail(archive);
+    m_lastReplaced = true;
     return true;
 }
 
@@ -125,7 +128,9 @@ bool CReplaceJournal::RollBack()
         return true;
     m_open = false;
     m_list.Close();
-    if (!PutBack(m_folder, m_replaced))
+    // An original whose replacement failed is still in place: its copy goes.
+    const std::size_t replaced = m_replaced.size() - (m_lastReplaced ? 0 : 1);
+    if (!PutBack(m_folder, m_replaced, replaced))
         return false;
     RemoveLeftovers(m_folder, m_replaced.size());
     std::remove(ListPath(m_folder).c_str());
@@ -186,13 +191,19 @@ bool CReplaceJournal::ReadList(const std::string& folder, std::vector<std::strin
     return false;
 }
 
-// Latest first, each kept original moved back over its archive. One that
-// cannot be put back does not stop the others.
-bool CReplaceJournal::PutBack(const std::string& folder, const std::vector<std::string>& archives)
+// Latest first, each kept original moved back over its archive, but for those
+// from `skipFrom` on, never replaced. One that cannot be put back does not stop
+// the others.
+bool CReplaceJournal::PutBack(const std::string& folder, const std::vector<std::string>& archives,
+                              std::size_t skipFrom)
 {
     bool allBack = true;
     for (std::size_t i = archives.size(); i-- > 0;) {
         const std::string kept = KeptPath(folder, i);
+        if (i >= skipFrom) {
+            std::remove(kept.c_str());
+            continue;
+        }
         const std::string archive = folder + archives[i];
         if (!Exists(kept))
             continue; // put back by an earlier try

@@ -74,7 +74,7 @@ private:
     bool CopyFile(const std::string& from, const std::string& to);
     bool AddRecord(const std::string& archive);
     bool ReadList(const std::string& folder, std::vector<std::string>& archives);
-    bool PutBack(const std::string& folder, const std::vector<std::string>& archives);
+    bool PutBack(const std::string& folder, const std::vector<std::string>& archives, std::size_t skipFrom);
     void RemoveLeftovers(const std::string& folder, std::size_t count);
     bool Fail(const std::string& archive);
 
@@ -82,6 +82,7 @@ private:
     std::string m_folder;
     bool m_open = false;
     std::vector<std::string> m_replaced; // relative to the folder, in the order kept
+    bool m_lastReplaced = true;          // false while the last one kept is still the original
     CFileStream m_list;
     std::string m_failedPath;
 };

@@ -24,4 +24,6 @@ inline constexpr const char* kStepRows[4] = {
 inline constexpr char kUnsupportedLod[] = "Nepodporovaný formát LOD souboru.";
 inline constexpr char kCannotCreateTemp[] = "Nelze vytvořit dočasný soubor.";
 inline constexpr char kCannotWriteTemp[] = "Nelze zapsat dočasný soubor.";
+inline constexpr char kInstallRunning[] =
+    "Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.";
 } // namespace texts

@@ -2,11 +2,15 @@
 
 #include "AsciiCase.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,6 +47,19 @@ void SyncFolderOf(const std::string& path)
         ::close(fd);
     }
 }
+
+// flock on the folder itself: no file of ours in the game's folder, and the
+// kernel drops the lock with the last descriptor, however the process ends.
+class CFolderLock : public ISystem::Lock {
+public:
+    explicit CFolderLock(int fd) : m_fd(fd) {}
+    ~CFolderLock() override { ::close(m_fd); }
+    CFolderLock(const CFolderLock&) = delete;
+    CFolderLock& operator=(const CFolderLock&) = delete;
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -96,6 +113,45 @@ std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLen
         begin = end + 1;
     }
     return found;
+}
+
+// A file that is there can always be renamed over here: a running game keeps
+// reading the old one, and the file's own mode does not matter.
+ISystem::FileState CPosixSystem::ProbeFile(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return FileState::Missing;
+    return S_ISREG(info.st_mode) ? FileState::Replaceable : FileState::NotAFile;
+}
+
+std::uint64_t CPosixSystem::FreeSpace(const std::string& folder)
+{
+    struct statvfs info;
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return UINT64_MAX;
+    // The blocks kept for the superuser are free to it.
+    const std::uint64_t blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+    return blocks * info.f_frsize;
+}
+
+ISystem::LockState CPosixSystem::LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return LockState::NotWritable;
+    // A file system without flock (some network and FUSE ones) cannot hold
+    // the lock: the run goes on as it did before there was one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return LockState::Busy;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        ::close(fd);
+        return LockState::NotWritable;
+    }
+    lock = std::make_unique<CFolderLock>(fd);
+    return LockState::Locked;
 }
 
 void CPosixSystem::Pause(unsigned milliseconds)

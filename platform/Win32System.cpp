@@ -9,6 +9,43 @@ HKEY RootKey(ISystem::RegRoot)
     return HKEY_LOCAL_MACHINE;
 }
 
+constexpr char kLockFileName[] = "$$$lock";
+
+class CHandle {
+public:
+    explicit CHandle(HANDLE handle) : m_handle(handle) {}
+    ~CHandle()
+    {
+        if (IsValid()) {
+            CloseHandle(m_handle);
+        }
+    }
+    CHandle(const CHandle&) = delete;
+    CHandle& operator=(const CHandle&) = delete;
+    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// A lock file opened with no sharing and deleted when closed: Windows closes it,
+// and so drops the lock and the file, however the process ends.
+class CLockFile : public ISystem::Lock {
+public:
+    explicit CLockFile(HANDLE handle) : m_file(handle) {}
+
+private:
+    CHandle m_file;
+};
+
+template <typename Function>
+Function Kernel32Function(const char* name)
+{
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
+}
+
 } // namespace
 
 long CWin32System::OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key)
@@ -59,10 +96,7 @@ bool CWin32System::MoveOver(const std::string& from, const std::string& to)
 bool CWin32System::LinkFile(const std::string& existing, const std::string& link)
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    const auto createHardLink =
-        kernel ? reinterpret_cast<CreateHardLinkFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "CreateHardLinkA")))
-               : nullptr;
+    const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
     return createHardLink != nullptr && createHardLink(link.c_str(), existing.c_str(), nullptr) != FALSE;
 }
 
@@ -75,4 +109,60 @@ std::string CWin32System::FindPath(const std::string& path, std::size_t)
 void CWin32System::Pause(unsigned milliseconds)
 {
     Sleep(milliseconds);
+}
+
+// MoveFileEx replaces a file only when no one holds it open without
+// FILE_SHARE_DELETE and it is not read-only. Opening it for DELETE asks Windows
+// (and Wine, among its processes) exactly that, without reading a byte.
+ISystem::FileState CWin32System::ProbeFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return FileState::Missing;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return FileState::NotAFile;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        return FileState::Locked;
+    }
+    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    CHandle file(CreateFileA(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) {
+        return FileState::Locked;
+    }
+    return GetFileType(file.Get()) == FILE_TYPE_DISK ? FileState::Replaceable : FileState::NotAFile;
+}
+
+// GetDiskFreeSpaceExA came with Windows 95 OSR2; without it the volume's size
+// is unknown and nothing is refused for space.
+std::uint64_t CWin32System::FreeSpace(const std::string& folder)
+{
+    using GetDiskFreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    const auto getDiskFreeSpaceEx = Kernel32Function<GetDiskFreeSpaceExFn>("GetDiskFreeSpaceExA");
+    ULARGE_INTEGER available;
+    if (getDiskFreeSpaceEx == nullptr || !getDiskFreeSpaceEx(folder.c_str(), &available, nullptr, nullptr)) {
+        return UINT64_MAX;
+    }
+    return available.QuadPart;
+}
+
+// The link itself is opened, never what a planted reparse point names: closing
+// the lock deletes only our own file.
+ISystem::LockState CWin32System::LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock)
+{
+    const std::string path = folder + kLockFileName;
+    const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        lock = std::make_unique<CLockFile>(file);
+        return LockState::Locked;
+    }
+    const DWORD error = GetLastError();
+    // A file being deleted by its closing holder refuses access for a moment.
+    if (error == ERROR_SHARING_VIOLATION ||
+        (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+        return LockState::Busy;
+    }
+    return LockState::NotWritable;
 }

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -35,7 +37,7 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const std::string& name : m_game.DataFiles())
-            files[name] = m_game.ReadArchive(name);
+            files[name] = std::filesystem::is_regular_file(m_game.DataDir() + name) ? m_game.ReadArchive(name) : "?";
         return files;
     }
 
@@ -160,23 +162,82 @@ TEST_F(ApplyPatchFailure, ArchiveNameLeavingTheDataFolder)
     }
 }
 
-TEST_F(ApplyPatchFailure, InTheSecondSectionKeepsTheFirstArchiveRewritten)
+// The check before any write: a failure in a later section changes nothing,
+// shows that section on the status line and its own message, and no archive's
+// progress was ever shown.
+TEST_F(ApplyPatchFailure, InALaterSectionIsFoundBeforeAnythingIsWritten)
 {
     const std::string second = LodOf(LodVariant::MMVI, {LodEntryOf("a", "old", 3)});
-    m_game.WriteArchive("y.lod", std::string(second).replace(4, 4, "MMV\0", 4));
+    const std::string y = m_game.DataDir() + "y.lod";
     CPatchWriter patch;
     patch.AddSection("x.lod");
     patch.Add(PatchEntryOf("a", "new a"));
     patch.AddSection("y.lod");
     patch.Add(PatchEntryOf("a", "new a"));
-    m_game.WritePatch(patch.Build());
+    const std::string whole = patch.Build();
+    struct Case {
+        std::function<void()> plant;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { m_game.WritePatch(whole.substr(0, whole.size() - 1)); }, PatchDamaged()},
+        {[&] { std::remove(y.c_str()); }, "Nelze otevřít LOD soubor \"" + y + "\"."},
+        {[&] { m_game.WriteArchive("y.lod", std::string(second).replace(4, 4, "MMV\0", 4)); },
+         "Nepodporovaný formát LOD souboru."},
+        {[&] { m_game.WriteArchive("y.lod", second.substr(0, second.size() - 1)); },
+         "LOD soubor \"" + y + "\" je poškozený."},
+        {[&] { std::filesystem::remove(y); std::filesystem::create_directory(y); },
+         "Nelze otevřít LOD soubor \"" + y + "\"."},
+#ifndef _WIN32
+        {[&] { std::remove(y.c_str()); ASSERT_EQ(::mkfifo(y.c_str(), 0600), 0); },
+         "Nelze otevřít LOD soubor \"" + y + "\"."}, // never opened: it would block
+#endif
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        std::filesystem::remove_all(y);
+        m_game.WriteArchive("y.lod", second);
+        m_game.WritePatch(whole);
+        c.plant();
+        ExpectFailure(c.message);
+        EXPECT_EQ(Only(m_log, "status "), std::vector<std::string>{"status Upravuje se soubor \"y.lod\"..."})
+            << c.message;
+        EXPECT_EQ(Only(m_log, "range "), std::vector<std::string>{}) << c.message;
+    }
+}
 
-    EXPECT_FALSE(Apply());
-    EXPECT_NE(m_game.ReadArchive("x.lod"), m_archive);
-    EXPECT_EQ(Only(m_log, "status ").back(), "status Upravuje se soubor \"y.lod\"...");
-    EXPECT_EQ(Only(m_log, "state ").back(), "state 1 Failed");
-    EXPECT_EQ(m_log.back(), "message Chyba|error|Nepodporovaný formát LOD souboru.");
-    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"x.lod", "y.lod"}));
+TEST_F(ApplyPatchFailure, AnUnsafeLaterNameIsFoundBeforeAnythingIsWritten)
+{
+    CPatchWriter patch;
+    patch.AddSection("x.lod");
+    patch.Add(PatchEntryOf("a", "new a"));
+    patch.AddSection("../x.lod");
+    m_game.WritePatch(patch.Build());
+    ExpectFailure("Neplatný název LOD souboru \"../x.lod\".");
+}
+
+TEST_F(ApplyPatchFailure, AnArchiveThatWouldPassFourGigabytes)
+{
+    // One empty entry whose length then says almost 4 GiB, in a sparse file.
+    const std::string head = PatchFor("x.lod").substr(0, 57);
+    const std::uint32_t length = 0xFFFFFF00u;
+    m_game.WritePatch(head + BytesOfU32(length));
+    std::filesystem::resize_file(m_game.PatchPath(), 61 + std::uint64_t{length});
+    ExpectFailure("LOD soubor \"" + m_game.DataDir() + "x.lod\" by po úpravě přesáhl 4 GB.");
+}
+
+TEST_F(ApplyPatchFailure, AnotherInstallationHoldsTheGame)
+{
+    std::unique_ptr<ISystem::Lock> lock;
+    CNativeSystem other;
+    ASSERT_EQ(other.LockFolder(m_game.DataDir(), lock), ISystem::LockState::Locked);
+    ExpectFailure("Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.");
+    EXPECT_EQ(m_log, (std::vector<std::string>{"state 1 Running", "pump", "state 1 Failed",
+                                               "message Chyba|error|Instalace do této hry už probíhá. Počkejte, "
+                                               "až skončí, a zkuste to znovu."}));
+    lock.reset();
+    m_log.clear();
+    EXPECT_TRUE(Apply()) << "the lock goes with its holder";
 }
 
 } // namespace

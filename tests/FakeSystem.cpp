@@ -70,7 +70,7 @@ void CFakeSystem::CloseKey(RegKey key)
 bool CFakeSystem::MoveOver(const std::string& from, const std::string& to)
 {
     ++m_moves;
-    return !m_moveFails && m_moves != m_failingMove && CNativeSystem::MoveOver(from, to);
+    return !m_moveFails && m_failingMoves.count(m_moves) == 0 && CNativeSystem::MoveOver(from, to);
 }
 
 bool CFakeSystem::LinkFile(const std::string& existing, const std::string& link)

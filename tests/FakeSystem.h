@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ public:
     void SetValue(const std::string& subKey, const std::string& valueName, std::string bytes, bool view32 = false);
     void SetOther32BitView() { m_other32BitView = true; }
     void SetMoveFails() { m_moveFails = true; }
-    // The k-th call of MoveOver from now on (counting from 1) fails.
-    void FailMoveNumber(int k) { m_failingMove = m_moves + k; }
+    // The k-th call of MoveOver from now on (counting from 1) fails; may be
+    // called for several.
+    void FailMoveNumber(int k) { m_failingMoves.insert(m_moves + k); }
     // As on FAT: no hard links, so originals are kept as copies.
     void SetNoHardLinks() { m_noHardLinks = true; }
     int Moves() const { return m_moves; }
@@ -49,5 +51,5 @@ private:
     bool m_moveFails = false;
     bool m_noHardLinks = false;
     int m_moves = 0;
-    int m_failingMove = 0;
+    std::set<int> m_failingMoves;
 };
