@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
+#include "Interruption.h"
 #include "JsonWriter.h"
 #include "PatchStep.h"
 #include "TerminalSink.h"
@@ -70,6 +71,13 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std
     json.EndObject();
 }
 
+// The step has removed its temporary file and put back what it replaced.
+int Interrupted()
+{
+    std::fputs("lodpatch: interrupted; every archive is as it was\n", stderr);
+    return CInterruption::ExitStatus();
+}
+
 int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
 {
     CConsoleSystem system;
@@ -77,6 +85,8 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
     step.SetDryRun(true);
     sink.SetQuiet(true); // "Upravuje se soubor" would say it changes what it only checks
     const bool ok = step.ApplyPatch(1);
+    if (!ok && CInterruption::Requested())
+        return Interrupted();
     if (asJson) {
         WriteReport(job, step, ok, sink.LastMessage());
     } else {
@@ -126,6 +136,7 @@ int Run(const std::vector<std::string>& args)
     if (line.Has("--json") && !line.Has("--dry-run"))
         return UsageError("--json goes with --dry-run", kUsage);
 
+    const CInterruption interruption;
     CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
     sink.SetSilent(line.Has("--json"));
     ApplyJob job;
@@ -139,9 +150,11 @@ int Run(const std::vector<std::string>& args)
         return DryRun(job, sink, line.Has("--json"));
     if (const std::optional<std::string> backupDir = line.Value("--backup"))
         if (BackUp(job, sink, *backupDir) != kExitOk)
-            return kExitFailed;
+            return CInterruption::Requested() ? Interrupted() : kExitFailed;
     CConsoleSystem system;
-    return CPatchStep(sink, system, job.gameDir, job.patchPath).ApplyPatch(1) ? kExitOk : kExitFailed;
+    if (CPatchStep(sink, system, job.gameDir, job.patchPath).ApplyPatch(1))
+        return kExitOk;
+    return CInterruption::Requested() ? Interrupted() : kExitFailed;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum class Fault { TempWrite, Replace, PutBack };
+enum class Fault { TempWrite, Replace, PutBack, Interrupt };
 
 struct FaultCase {
     Fault fault;
@@ -19,7 +19,7 @@ struct FaultCase {
 
 std::string NameOf(const testing::TestParamInfo<FaultCase>& info)
 {
-    const char* faults[] = {"TempWrite", "Replace", "PutBack"};
+    const char* faults[] = {"TempWrite", "Replace", "PutBack", "Interrupt"};
     const char* archives[] = {"First", "Middle", "Last"};
     return std::string(faults[static_cast<int>(info.param.fault)]) + "In" + archives[info.param.archive];
 }
@@ -122,6 +122,16 @@ TEST_P(ApplyPatchRollback, LeavesEveryArchiveAsItWas)
         EXPECT_FALSE(Apply());
         message = "Nelze otevřít soubor \"" + m_game.PatchPath() + "\".";
         break;
+    case Fault::Interrupt:
+        // Before the archive's rewrite: in the check for the first, after the
+        // earlier ones were replaced for the others. The row fails with no message.
+        m_system.InterruptAfterMoves(c.archive);
+        EXPECT_FALSE(Apply());
+        EXPECT_EQ(Only(m_log, "state ").back(), "state 1 Failed");
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
+        EXPECT_EQ(Archives(), m_before);
+        EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod", "c.lod"}));
+        return;
     }
     EXPECT_FALSE(applied);
     EXPECT_EQ(Only(m_log, "message ").front(), "message Chyba|error|" + message);
@@ -133,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(, ApplyPatchRollback,
                          testing::Values(FaultCase{Fault::TempWrite, 0}, FaultCase{Fault::TempWrite, 1},
                                          FaultCase{Fault::TempWrite, 2}, FaultCase{Fault::Replace, 0},
                                          FaultCase{Fault::Replace, 1}, FaultCase{Fault::Replace, 2},
-                                         FaultCase{Fault::PutBack, 1}, FaultCase{Fault::PutBack, 2}),
+                                         FaultCase{Fault::PutBack, 1}, FaultCase{Fault::PutBack, 2},
+                                         FaultCase{Fault::Interrupt, 0}, FaultCase{Fault::Interrupt, 1},
+                                         FaultCase{Fault::Interrupt, 2}),
                          NameOf);
 
 } // namespace

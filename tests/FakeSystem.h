@@ -29,7 +29,8 @@ public:
     void FailMoveNumber(int k) { m_failingMoves.insert(m_moves + k); }
     // As on FAT: no hard links, so originals are kept as copies.
     void SetNoHardLinks() { m_noHardLinks = true; }
-    int Moves() const { return m_moves; }
+    // Asks the run to stop (as Ctrl-C) once this many replacements are done.
+    void InterruptAfterMoves(int moves) { m_interruptAfter = moves; }
 
     long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
@@ -37,6 +38,7 @@ public:
     bool HasOther32BitView() override { return m_other32BitView; }
     bool MoveOver(const std::string& from, const std::string& to) override;
     bool LinkFile(const std::string& existing, const std::string& link) override;
+    bool Interrupted() override { return m_interruptAfter >= 0 && m_moves >= m_interruptAfter; }
     void Pause(unsigned milliseconds) override;
 
 private:
@@ -51,5 +53,6 @@ private:
     bool m_moveFails = false;
     bool m_noHardLinks = false;
     int m_moves = 0;
+    int m_interruptAfter = -1;
     std::set<int> m_failingMoves;
 };
