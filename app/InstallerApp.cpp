@@ -4,6 +4,7 @@
 
 #include "InstallerDlg.h"
 #include "OleControlContainer.h"
+#include "SingleInstance.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ END_MESSAGE_MAP()
 
 BOOL CInstallerApp::InitInstance()
 {
+    const CSingleInstance instance;
+    if (!instance.IsFirst()) {
+        CSingleInstance::ActivateFirst();
+        return FALSE;
+    }
     AfxEnableControlContainer(&COleControlContainer::Instance()); // the readme viewer hosts the web browser
     Enable3dControlsStatic();
 

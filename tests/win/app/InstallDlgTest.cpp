@@ -8,6 +8,7 @@
 #include "ProgressRows.h"
 #include "TestWindow.h"
 #include "Texts.h"
+#include "Win32System.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -271,6 +272,26 @@ TEST(InstallDlgFiles, ThePatchIsTakenFromTheCurrentDirectoryElseBesideTheProgram
         folder.WritePatch("patch");
         EXPECT_EQ(CInstallDlg().m_strPatchPath, folder.PatchPath());
     }
+}
+
+// Another installation (a second window, lodpatch.exe) holds the game: the run
+// changes nothing and says so at once, on the patch step's row.
+TEST_F(InstallDlgRun, AnotherInstallationOnTheGameIsRefusedAtOnce)
+{
+    CWin32System other;
+    std::unique_ptr<ISystem::Lock> lock;
+    ASSERT_EQ(other.LockFolder(m_game.Folder().DataDir(), lock), ISystem::LockState::Locked);
+    std::vector<ProgressRow> rowsBehindTheBox;
+    ModalBoxes presser(OwnWindow(), [&](HWND) { rowsBehindTheBox = Rows(); });
+
+    EXPECT_FALSE(m_dlg.RunInstall());
+
+    ASSERT_EQ(presser.Boxes().size(), 1u);
+    EXPECT_EQ(presser.Boxes()[0].caption, "Chyba");
+    EXPECT_EQ(presser.Boxes()[0].text, texts::kInstallRunning);
+    EXPECT_EQ(rowsBehindTheBox, RowsWithImages({kDone, kFailed, kPending, kPending}));
+    EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive), m_game.OriginalArchive());
+    EXPECT_EQ(WindowTextOf(Control(IDC_STATUS)), "");
 }
 
 } // namespace
