@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -32,6 +33,66 @@ TEST_F(Win32MoveOver, ReplacesTheTargetAndTheSourceIsGone)
     EXPECT_TRUE(m_system.MoveOver(m_from, m_to));
     EXPECT_EQ(ReadWholeFile(m_to), "new bytes");
     EXPECT_FALSE(FileExists(m_from));
+}
+
+// The check before an installation must foresee the replacement: for every way
+// the archive can be held, the probe says Locked exactly when MoveOver fails.
+TEST_F(Win32MoveOver, TheProbeForeseesWhetherTheReplacementWorks)
+{
+    struct Case {
+        const char* what;
+        DWORD share; // of a handle held open, as the game would; none when 0xFFFFFFFF
+        bool readOnly;
+        ISystem::FileState expected;
+    };
+    const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const Case cases[] = {
+        {"not held", 0xFFFFFFFF, false, ISystem::FileState::Replaceable},
+        {"held sharing read and write", FILE_SHARE_READ | FILE_SHARE_WRITE, false, ISystem::FileState::Locked},
+        {"held sharing delete too", all, false, ISystem::FileState::Replaceable},
+        {"read-only", 0xFFFFFFFF, true, ISystem::FileState::Locked},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteWholeFile(m_from, "new bytes"));
+        SetFileAttributesA(m_to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteWholeFile(m_to, "old"));
+        if (c.readOnly)
+            SetFileAttributesA(m_to.c_str(), FILE_ATTRIBUTE_READONLY);
+        const HANDLE held = c.share == 0xFFFFFFFF ? INVALID_HANDLE_VALUE
+                                                  : CreateFileA(m_to.c_str(), GENERIC_READ, c.share, nullptr,
+                                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const ISystem::FileState probed = m_system.ProbeFile(m_to);
+        const bool moved = m_system.MoveOver(m_from, m_to);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_EQ(probed, c.expected) << c.what;
+        EXPECT_EQ(moved, c.expected == ISystem::FileState::Replaceable) << c.what;
+    }
+    SetFileAttributesA(m_to.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(m_system.ProbeFile(m_folder.DataDir()), ISystem::FileState::NotAFile);
+    EXPECT_EQ(m_system.ProbeFile(m_folder.DataDir() + "missing.lod"), ISystem::FileState::Missing);
+}
+
+// One installation per data folder; the lock file goes with the lock.
+TEST_F(Win32MoveOver, TheFolderLockIsHeldByOneAndLeavesNoFile)
+{
+    std::unique_ptr<ISystem::Lock> first;
+    std::unique_ptr<ISystem::Lock> second;
+    ASSERT_EQ(m_system.LockFolder(m_folder.DataDir(), first), ISystem::LockState::Locked);
+    EXPECT_EQ(m_system.LockFolder(m_folder.DataDir(), second), ISystem::LockState::Busy);
+    first.reset();
+    EXPECT_FALSE(FileExists(m_folder.DataDir() + "$$$lock"));
+    EXPECT_EQ(m_system.LockFolder(m_folder.DataDir(), second), ISystem::LockState::Locked);
+    EXPECT_EQ(m_system.LockFolder(m_folder.Root() + "missing\\", first), ISystem::LockState::NotWritable);
+}
+
+TEST_F(Win32MoveOver, AHardLinkKeepsTheOriginalThroughTheReplacement)
+{
+    const std::string kept = m_folder.DataDir() + "$$$keep0.lod";
+    ASSERT_TRUE(m_system.LinkFile(m_to, kept));
+    ASSERT_TRUE(m_system.MoveOver(m_from, m_to));
+    EXPECT_EQ(ReadWholeFile(kept), "old");
+    EXPECT_EQ(ReadWholeFile(m_to), "new bytes");
 }
 
 // The running game holds its archives open, sharing read and write but not
