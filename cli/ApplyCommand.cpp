@@ -9,6 +9,7 @@
 #include "JsonWriter.h"
 #include "PatchStep.h"
 #include "TerminalSink.h"
+#include "TerminalText.h"
 #include "Texts.h"
 
 #include <cstdio>
@@ -44,9 +45,9 @@ struct ApplyJob {
     std::string patchPath;
 };
 
-void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std::string& error)
+void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const CTerminalSink& sink)
 {
-    CJsonWriter json(stdout);
+    CJsonWriter json(stdout, sink.Given());
     json.BeginObject();
     json.Key("patch");
     json.Path(job.patchPath);
@@ -54,7 +55,7 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std
     json.Path(job.gameDir);
     json.Field("ok", ok);
     json.Key("error");
-    ok ? json.Null() : json.String(error);
+    ok ? json.Null() : json.String(sink.LastMessage());
     json.Key("sections");
     json.BeginArray();
     for (const CPatchStep::SectionReport& section : step.Sections()) {
@@ -88,11 +89,11 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
     if (!ok && CInterruption::Requested())
         return Interrupted();
     if (asJson) {
-        WriteReport(job, step, ok, sink.LastMessage());
+        WriteReport(job, step, ok, sink);
     } else {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
-                std::printf("%s: %zu of %zu entries to replace\n", PathToUtf8(section.archivePath).c_str(),
+                std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
                             section.replacedCount, section.entryCount);
         std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
     }
@@ -145,6 +146,8 @@ int Run(const std::vector<std::string>& args)
     if (!gameDir)
         return kExitFailed;
     job.gameDir = *gameDir;
+    sink.KeepAsGiven(job.gameDir);
+    sink.KeepAsGiven(job.patchPath);
 
     if (line.Has("--dry-run"))
         return DryRun(job, sink, line.Has("--json"));

@@ -109,7 +109,7 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     const std::string path = dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + archive.NameOf(entry);
     // A link already in DIR would carry the write elsewhere.
     if (IsSymlink(path)) {
-        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path).c_str());
+        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path, {dir}).c_str());
         return false;
     }
     CFileStream out;
@@ -117,7 +117,7 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
         return true;
     out.Close();
     std::remove(path.c_str());
-    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path).c_str());
+    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path, {dir}).c_str());
     return false;
 }
 
