@@ -91,6 +91,27 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
         << json.out;
 }
 
+// A directory of 40 million entries fits a sparse 3 GiB archive but not a
+// 400 MB address space. AddressSanitizer needs far more address space itself.
+TEST(Lodpatch, RunningOutOfMemoryIsAFailureNotAnAbort)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+#endif
+    CGameFolder folder;
+    const std::uint32_t count = (3u << 30) / 76;
+    std::string head(272, '\0');
+    head.replace(4, 6, "MMVIII");
+    const std::string path = folder.Root() + "big.lod";
+    ASSERT_TRUE(WriteWholeFile(path, head + BytesOfU32(288) + BytesOfU32(count * 76) + BytesOfU32(0) +
+                                         BytesOfU32(count)));
+    std::filesystem::resize_file(path, 288 + std::uint64_t{count} * 76);
+
+    const Outcome listed = RunIn(folder.Root(), "ulimit -v 400000 && " + kLodpatch + " list big.lod");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.err, "lodpatch: out of memory; list stopped\n");
+}
+
 // Only well-formed UTF-8 passes as it is; anything else is taken as
 // Windows-1250, so that JSON and the terminal always get valid UTF-8.
 TEST(Cp1250, PathsPassAsUtf8OnlyWhenWellFormed)
