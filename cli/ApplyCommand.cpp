@@ -119,7 +119,7 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
             archives.push_back(section.archivePath);
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
     std::string error;
-    if (!BackUpArchives(archives, dataFolder, backupDir, error)) {
+    if (!BackUpArchives(system, archives, dataFolder, backupDir, error)) {
         std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", error.c_str());
         return kExitFailed;
     }
