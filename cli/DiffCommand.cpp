@@ -1,6 +1,7 @@
 #include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
+#include "ConsoleSystem.h"
 #include "Cp1250.h"
 #include "FileStream.h"
 #include "GamePaths.h"
@@ -140,16 +141,19 @@ bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
     return false;
 }
 
-// On any failure the file is removed, so no partial patch is ever left.
+// Written aside, pushed to the disk and renamed over the path: a failure (a
+// full disk) leaves the patch that was there, and a link planted at either name
+// is replaced, never written through.
 bool WritePatchFile(const std::string& path, const std::string& bytes)
 {
+    const std::string aside = path + ".partial";
     CFileStream out;
-    if (!out.Open(path, "wb"))
-        return false;
-    if (out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close())
+    CConsoleSystem system;
+    if (out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close() &&
+        system.MoveOver(aside, path))
         return true;
     out.Close();
-    std::remove(path.c_str());
+    std::remove(aside.c_str());
     return false;
 }
 

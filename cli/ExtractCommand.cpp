@@ -113,7 +113,7 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
         return false;
     }
     CFileStream out;
-    if (out.Open(path, "wb") && archive.CopyEntry(entry, job.whole, out) && out.Close())
+    if (out.Create(path) && archive.CopyEntry(entry, job.whole, out) && out.Close())
         return true;
     out.Close();
     std::remove(path.c_str());
