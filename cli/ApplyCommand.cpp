@@ -120,7 +120,9 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
     std::string error;
     if (!BackUpArchives(system, archives, dataFolder, backupDir, error)) {
-        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", error.c_str());
+        std::vector<std::string> given = sink.Given();
+        given.push_back(backupDir);
+        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", TerminalText(error, given).c_str());
         return kExitFailed;
     }
     std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());

@@ -7,6 +7,7 @@
 #include "GamePaths.h"
 #include "PatchDiff.h"
 #include "PathText.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -161,7 +162,7 @@ void ReportProblems(const CPatchDiff& diff)
 {
     std::fputs("lodpatch: these differences cannot be carried by a patch; nothing was written:\n", stderr);
     for (const std::string& problem : diff.Problems())
-        std::fprintf(stderr, "  %s\n", Cp1250ToUtf8(problem).c_str());
+        std::fprintf(stderr, "  %s\n", TerminalText(problem).c_str());
 }
 
 void PrintNames(const char* heading, const std::vector<std::string>& names)
@@ -170,7 +171,7 @@ void PrintNames(const char* heading, const std::vector<std::string>& names)
         return;
     std::printf("%s", heading);
     for (std::size_t i = 0; i < names.size(); ++i)
-        std::printf("%s%s", i == 0 ? " " : ", ", Cp1250ToUtf8(names[i]).c_str());
+        std::printf("%s%s", i == 0 ? " " : ", ", TerminalText(names[i], {names[i]}).c_str());
     std::printf("\n");
 }
 
@@ -178,7 +179,7 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
                   std::size_t patchBytes)
 {
     for (const CPatchDiff::ArchiveReport& archive : diff.Archives()) {
-        const std::string name = Cp1250ToUtf8(archive.name);
+        const std::string name = TerminalText(archive.name, {archive.name}); // a file name as the folder holds it
         if (archive.identical)
             std::printf("%s: identical, no section\n", name.c_str());
         else if (archive.changedCount == 0)
