@@ -21,6 +21,7 @@ namespace {
 
 // Archives run to hundreds of megabytes; they pass through this much memory.
 constexpr std::size_t kCopyBuffer = 1 << 16;
+constexpr char kPartialSuffix[] = ".partial";
 
 std::size_t ChunkOf(std::uint64_t left)
 {
@@ -59,6 +60,15 @@ std::string ManifestName(std::string relative)
 bool HasControlByte(const std::string& text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The manifest, and the names copies are written under before their rename.
+bool IsOwnName(const std::string& name)
+{
+    const std::size_t own = sizeof CBackupManifest::kFileName - 1;
+    const std::size_t partial = sizeof kPartialSuffix - 1;
+    return EqualsAsciiNoCase(name.substr(0, own), CBackupManifest::kFileName) ||
+           (name.size() >= partial && EqualsAsciiNoCase(name.substr(name.size() - partial), kPartialSuffix));
 }
 
 // The backup folder is the user's to choose; the folders between it and a
@@ -138,8 +148,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         const std::string relative = archive.compare(0, dataFolder.size(), dataFolder) == 0
                                          ? archive.substr(dataFolder.size()) : std::string();
         const std::string name = ManifestName(relative);
-        if (relative.empty() || !IsSafeArchiveName(relative) || HasControlByte(relative) ||
-            EqualsAsciiNoCase(name.substr(0, sizeof CBackupManifest::kFileName - 1), CBackupManifest::kFileName)) {
+        if (relative.empty() || !IsSafeArchiveName(relative) || HasControlByte(relative) || IsOwnName(name)) {
             error = Quoted(archive) + " cannot be backed up from the data folder " + Quoted(dataFolder);
             return false;
         }
@@ -160,7 +169,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
     for (const auto& [archive, name] : copies) {
         const fs::path relative = fs::path(NativePath(name));
         const std::string backup = NarrowPath(fs::path(backupDir) / relative);
-        const std::string aside = backup + ".partial";
+        const std::string aside = backup + kPartialSuffix;
         CBackupManifest::File copy{name, 0, {}};
         if (!MakeFolders(backupDir, relative.parent_path()) || !CopyFileDurably(archive, aside, &copy.sha256)) {
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside);

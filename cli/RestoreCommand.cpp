@@ -154,13 +154,19 @@ bool RestoreAll(ISystem& system, const std::string& gameDir, const std::vector<B
                      TerminalText(journal.FailedPath(), given).c_str());
         return false;
     }
-    journal.Begin(dataFolder);
-    std::vector<std::string> restored;
-    bool ok = true;
-    for (std::size_t i = 0; i < files.size() && ok; ++i) {
-        restored.push_back(system.FindPath(dataFolder + NativePath(files[i].recorded.name), gameDir.size()));
-        ok = RestoreFile(journal, files[i], restored.back(), given);
+    // The journal keeps the original of each archive it replaces: an archive
+    // must be there, a plain file, to be restored.
+    std::vector<std::string> archives;
+    for (const BackupFile& file : files) {
+        archives.push_back(system.FindPath(dataFolder + NativePath(file.recorded.name), gameDir.size()));
+        std::error_code failure;
+        if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
+            return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder");
     }
+    journal.Begin(dataFolder);
+    bool ok = true;
+    for (std::size_t i = 0; i < files.size() && ok; ++i)
+        ok = RestoreFile(journal, files[i], archives[i], given);
     if (!ok || !journal.Commit()) {
         const bool putBack = journal.RollBack();
         std::fprintf(stderr, putBack ? "lodpatch: every archive is as it was; nothing restored\n"
@@ -168,7 +174,7 @@ bool RestoreAll(ISystem& system, const std::string& gameDir, const std::vector<B
                      TerminalText(journal.FailedPath(), given).c_str());
         return false;
     }
-    for (const std::string& archive : restored)
+    for (const std::string& archive : archives)
         std::printf("Restored %s\n", TerminalText(archive, given).c_str());
     return true;
 }

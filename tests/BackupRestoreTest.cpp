@@ -217,24 +217,29 @@ TEST_F(BackupRestoreTest, RestoreRefusesATruncatedOrForeignBackup)
     }
 }
 
-// The second archive cannot be replaced (a folder took its name): the first,
-// already restored, is put back.
+// The second archive cannot be restored (a folder holds its temporary file's
+// name): the first, already restored, is put back. An archive missing from the
+// data folder is refused before anything is written.
 TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
 {
     ASSERT_EQ(Lodpatch("apply --game-dir game --backup backup").status, 0);
-    const std::string patchedA = m_game.ReadArchive("A.lod");
-    fs::remove(m_game.DataDir() + "sub/b.lod");
-    fs::create_directory(m_game.DataDir() + "sub/b.lod");
+    const auto patched = Archives();
+    fs::create_directory(m_game.DataDir() + "sub/$$$temp.lod");
 
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
-    EXPECT_EQ(restored.err, "lodpatch: cannot replace \"game/data/sub/b.lod\"\n"
+    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\"\n"
                             "lodpatch: every archive is as it was; nothing restored\n");
-    EXPECT_EQ(m_game.ReadArchive("A.lod"), patchedA);
+    EXPECT_EQ(Archives(), patched);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
-    EXPECT_TRUE(fs::is_empty(m_game.DataDir() + "sub/b.lod"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_game.DataDir() + "sub"), fs::directory_iterator()), 1);
+
+    fs::remove(m_game.DataDir() + "sub/$$$temp.lod");
+    fs::remove(m_game.DataDir() + "A.lod");
+    const Outcome missing = Lodpatch("restore backup --game-dir game");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lodpatch: \"game/data/A.lod\" is not an archive in the data folder; nothing restored\n");
+    EXPECT_EQ(m_game.ReadArchive("sub/b.lod"), patched.at("sub/b.lod"));
 }
 
 // Links planted where the backup writes are removed, never written through; a
