@@ -107,7 +107,8 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
     const std::string path = dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + archive.NameOf(entry);
-    // A link already in DIR would carry the write elsewhere.
+    // A symbolic link already in DIR is reported and left alone; anything else
+    // there (a file, a hard link) is replaced by a new file, never written through.
     if (IsSymlink(path)) {
         std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path, {dir}).c_str());
         return false;

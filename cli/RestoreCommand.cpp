@@ -51,8 +51,8 @@ struct BackupFile {
 };
 
 // A name from the manifest: it must stay inside the data folder, in the
-// engine's eyes too (its separators include the backslash), and be neither
-// the temporary file nor the manifest.
+// engine's eyes too (its separators include the backslash), and be none of
+// the program's own files (the temporary archive, the journal's, the manifest).
 bool IsRestorableName(const std::string& name)
 {
     const std::string last = name.substr(name.find_last_of('/') + 1);
