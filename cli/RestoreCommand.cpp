@@ -56,7 +56,9 @@ struct BackupFile {
 bool IsRestorableName(const std::string& name)
 {
     const std::string last = name.substr(name.find_last_of('/') + 1);
-    return !name.empty() && name.back() != '/' && IsSafeArchiveName(name) &&
+    const bool hasControlByte =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return !name.empty() && name.back() != '/' && !hasControlByte && IsSafeArchiveName(name) &&
            name.find('\\') == std::string::npos && !CReplaceJournal::IsOwnName(last) &&
            !EqualsAsciiNoCase(last, texts::kTempFileName) &&
            !EqualsAsciiNoCase(name, CBackupManifest::kFileName);

@@ -159,6 +159,7 @@ TEST_F(BackupRestoreTest, RestoreRefusesNamesAndFilesItCannotTrust)
         {"../outside.lod", [] {}},
         {"..\\c.lod", [&] { ASSERT_TRUE(WriteWholeFile(backup + "..\\c.lod", lod)); }},
         {"/c.lod", [] {}},
+        {"c.lod\r", [&] { ASSERT_TRUE(WriteWholeFile(backup + "c.lod\r", lod)); }},
     };
     for (const auto& [name, make] : cases) {
         fs::remove_all(backup);
