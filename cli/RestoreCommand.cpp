@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -145,11 +146,21 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
     return true;
 }
 
-// Every archive restored, or, after a failure, every one as it was.
-bool RestoreAll(ISystem& system, const std::string& gameDir, const std::vector<BackupFile>& files,
+// Every archive restored, or, after a failure, every one as it was. Like an
+// installation, under the data folder's lock and after putting back what a
+// crashed run left.
+bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, const std::vector<BackupFile>& files,
                 const std::vector<std::string>& given)
 {
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size());
+    std::unique_ptr<ISystem::Lock> lock;
+    const ISystem::LockState state = system.LockFolder(dataFolder, lock);
+    if (state == ISystem::LockState::Busy) {
+        sink.ShowMessage(texts::kInstallRunning, texts::kCaptionError, MessageIcon::Error);
+        return false;
+    }
+    if (state == ISystem::LockState::NotWritable)
+        return Refuse("\"" + TerminalText(dataFolder, given) + "\" cannot be written");
     CReplaceJournal journal(system);
     if (!journal.Recover(dataFolder)) {
         std::fprintf(stderr, "lodpatch: an interrupted run left \"%s\" to be put back, and it cannot be; nothing restored\n",
@@ -167,8 +178,14 @@ bool RestoreAll(ISystem& system, const std::string& gameDir, const std::vector<B
     }
     journal.Begin(dataFolder);
     bool ok = true;
-    for (std::size_t i = 0; i < files.size() && ok; ++i)
-        ok = RestoreFile(journal, files[i], archives[i], given);
+    for (std::size_t i = 0; i < files.size() && ok; ++i) {
+        if (system.Interrupted()) {
+            std::fputs("lodpatch: interrupted\n", stderr);
+            ok = false;
+        } else {
+            ok = RestoreFile(journal, files[i], archives[i], given);
+        }
+    }
     if (!ok || !journal.Commit()) {
         const bool putBack = journal.RollBack();
         std::fprintf(stderr, putBack ? "lodpatch: every archive is as it was; nothing restored\n"
@@ -203,7 +220,7 @@ int Run(const std::vector<std::string>& args)
         return kExitFailed;
 
     CConsoleSystem system;
-    return RestoreAll(system, *gameDir, files, {*gameDir, backupDir}) ? kExitOk : kExitFailed;
+    return RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}) ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,6 +243,22 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "lodpatch: \"game/data/A.lod\" is not an archive in the data folder; nothing restored\n");
     EXPECT_EQ(m_game.ReadArchive("sub/b.lod"), patched.at("sub/b.lod"));
+}
+
+// A restore is one installation like any other: not while another runs.
+TEST_F(BackupRestoreTest, RestoreChangesNothingWhileAnotherRunHoldsTheGame)
+{
+    ASSERT_EQ(Lodpatch("apply --game-dir game --backup backup").status, 0);
+    const auto patched = Archives();
+    const int folder = ::open(m_game.DataDir().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+
+    const Outcome restored = Lodpatch("restore backup --game-dir game");
+    ::close(folder);
+    EXPECT_EQ(restored.status, 1);
+    EXPECT_EQ(restored.err, u8"Chyba: Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.\n");
+    EXPECT_EQ(Archives(), patched);
 }
 
 // Links planted where the backup writes are removed, never written through; a
