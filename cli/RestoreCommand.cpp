@@ -8,6 +8,7 @@
 #include "ConsoleSystem.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
+#include "Interruption.h"
 #include "TerminalSink.h"
 #include "Texts.h"
 #include "PathText.h"
@@ -210,6 +211,7 @@ int Run(const std::vector<std::string>& args)
     if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
         return UsageError("--game-dir needs a folder", kUsage);
 
+    const CInterruption interruption;
     const std::string& backupDir = line.Positionals()[0];
     std::vector<BackupFile> files;
     if (!CheckBackup(backupDir, files))
@@ -220,7 +222,9 @@ int Run(const std::vector<std::string>& args)
         return kExitFailed;
 
     CConsoleSystem system;
-    return RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}) ? kExitOk : kExitFailed;
+    if (RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}))
+        return kExitOk;
+    return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <map>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -259,6 +261,34 @@ TEST_F(BackupRestoreTest, RestoreChangesNothingWhileAnotherRunHoldsTheGame)
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.err, u8"Chyba: Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.\n");
     EXPECT_EQ(Archives(), patched);
+}
+
+// A SIGTERM that is pending when restore starts stops it before its first
+// archive; it exits as a shell reports the signal, with nothing changed.
+TEST_F(BackupRestoreTest, RestoreStopsOnSigtermWithNothingChanged)
+{
+    ASSERT_EQ(Lodpatch("apply --game-dir game --backup backup").status, 0);
+    const auto patched = Archives();
+    const std::string err = m_game.Root() + "restore.err";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        ::raise(SIGTERM);
+        const int out = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::chdir(m_game.Root().c_str()) != 0 || out < 0 || ::dup2(out, 2) < 0)
+            ::_exit(127);
+        ::execl(kLodpatch.c_str(), kLodpatch.c_str(), "restore", "backup", "--game-dir", "game", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    EXPECT_EQ(ReadWholeFile(err), "lodpatch: interrupted\nlodpatch: every archive is as it was; nothing restored\n");
+    EXPECT_EQ(Archives(), patched);
+    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
 }
 
 // Links planted where the backup writes are removed, never written through; a
