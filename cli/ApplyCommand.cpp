@@ -34,7 +34,8 @@ constexpr char kUsage[] =
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
     "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
-    "  --patch FILE       the patch; RO7ZO.PTC in the current folder by default\n"
+    "  --patch FILE       the patch; by default RO7ZO.PTC in the current folder,\n"
+    "                     else beside the game's folder\n"
     "  --backup DIR       first copy every archive the patch changes into DIR\n"
     "                     ('lodpatch restore DIR' puts them back)\n"
     "  --dry-run          check the patch, every archive and every name; write nothing\n"
@@ -143,11 +144,17 @@ int Run(const std::vector<std::string>& args)
     CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
     sink.SetSilent(line.Has("--json"));
     ApplyJob job;
-    job.patchPath = line.Value("--patch").value_or(texts::kPatchFileName);
-    const std::optional<std::string> gameDir = LocateGameDir(line, sink, job.patchPath);
+    // The game is found first: a download store's folder is checked against
+    // the patch given or in the current folder; the patch may then lie beside it.
+    const std::optional<std::string> gameDir =
+        LocateGameDir(line, sink, line.Value("--patch").value_or(texts::kPatchFileName));
     if (!gameDir)
         return kExitFailed;
     job.gameDir = *gameDir;
+    const std::optional<std::string> patch = line.Value("--patch");
+    job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
+    if (!patch && !line.Has("--json"))
+        std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
     sink.KeepAsGiven(job.gameDir);
     sink.KeepAsGiven(job.patchPath);
 

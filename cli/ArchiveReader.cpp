@@ -1,5 +1,9 @@
 #include "ArchiveReader.h"
 
+#include "AsciiCase.h"
+#include "Cp1250.h"
+#include "EntryCompression.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -48,4 +52,56 @@ bool CArchiveReader::CopyEntry(const LodEntry& entry, bool whole, CFileStream& o
     std::uint8_t header[kEntryHeaderBytes];
     return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header) &&
            CopyBytes(m_archive, entry.payloadSize, out);
+}
+
+bool CArchiveReader::ForEachContentChunk(const LodEntry& entry, const ContentSink& sink, std::string& problem)
+{
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    if (!ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header))
+        return false;
+    if (IsCompressed(header))
+        return InflatePayload(m_archive, entry.payloadSize, header, sink, problem);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(entry.payloadSize, kCopyBuffer)));
+    for (std::uint64_t left = entry.payloadSize; left > 0;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        if (!m_archive.Read(buffer.data(), chunk) || !sink(buffer.data(), chunk))
+            return false;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool CArchiveReader::CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem)
+{
+    return ForEachContentChunk(
+        entry, [&out](const std::uint8_t* data, std::size_t size) { return out.Write(data, size); }, problem);
+}
+
+bool CArchiveReader::ReadContent(const LodEntry& entry, std::string& content, std::string& problem)
+{
+    content.clear();
+    return ForEachContentChunk(
+        entry,
+        [&content](const std::uint8_t* data, std::size_t size) {
+            content.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        },
+        problem);
+}
+
+bool CArchiveReader::ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes])
+{
+    return m_archive.Seek(0) && m_archive.Read(head, kLodHeadBytes);
+}
+
+bool CArchiveReader::ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],
+                                std::uint8_t (&header)[kEntryHeaderBytes])
+{
+    return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header);
+}
+
+bool NamePicks(const std::string& wanted, const std::string& entryName)
+{
+    return EqualsAsciiNoCase(entryName, wanted) || EqualsAsciiNoCase(Cp1250ToUtf8(entryName), wanted);
 }

@@ -3,6 +3,8 @@
 #include "FileStream.h"
 #include "LodFormat.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,27 @@ public:
     // stored (name copy, header, payload), a bounded buffer at a time.
     bool CopyEntry(const LodEntry& entry, bool whole, CFileStream& out);
 
+    // The entry's content as the game reads it: its payload, inflated when its
+    // header says it is compressed (EntryCompression.h). On false, problem
+    // says what is wrong with the entry, or is empty when reading or writing
+    // failed.
+    bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
+    bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
+
+    bool ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes]);
+    // The name copy (64 or 16 bytes) and the 32-byte header.
+    bool ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64], std::uint8_t (&header)[kEntryHeaderBytes]);
+
 private:
+    bool ForEachContentChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
+                             std::string& problem);
+
     CFileStream m_archive;
     LodVariant m_variant = LodVariant::MMVI;
     LodHead m_head;
     std::vector<LodEntry> m_entries;
 };
+
+// Whether a name from the command line (or a file's name) picks the entry so
+// named: by its bytes or by their UTF-8 form, the case of A to Z aside.
+bool NamePicks(const std::string& wanted, const std::string& entryName);

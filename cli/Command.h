@@ -19,3 +19,4 @@ extern const Command kInfoCommand;
 extern const Command kListCommand;
 extern const Command kExtractCommand;
 extern const Command kDiffCommand;
+extern const Command kPackCommand;

@@ -2,7 +2,6 @@
 #include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
-#include "Cp1250.h"
 #include "GamePaths.h"
 #include "TerminalText.h"
 
@@ -20,28 +19,23 @@ namespace {
 constexpr char kUsage[] =
     "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw]\n"
     "\n"
-    "Writes entries of a LOD archive to files in DIR, each named as its entry.\n"
-    "Without NAMEs every entry is written. An entry whose name is not a safe file\n"
-    "name (a separator, ':', a device name, \"..\", ...) is skipped and reported;\n"
-    "of entries that share a name, letter case aside, only the first is written.\n"
+    "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
+    "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
+    "pack' puts edited files back). Without NAMEs every entry is written. An\n"
+    "entry whose name is not a safe file name (a separator, ':', a device name,\n"
+    "\"..\", ...) is skipped and reported; of entries that share a name, letter\n"
+    "case aside, only the first is written.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
     "  -o DIR   the folder to write to; made when missing\n"
     "  --raw    write each entry as stored (name copy, header and payload),\n"
-    "           not its payload alone\n";
+    "           not its content\n";
 
 struct ExtractJob {
     std::string outDir;
     bool whole = false;
 };
-
-// A name on the command line is the terminal's text: it picks an entry by its
-// bytes as well as by their UTF-8 form.
-bool Picks(const std::string& wanted, const std::string& entryName)
-{
-    return EqualsAsciiNoCase(entryName, wanted) || EqualsAsciiNoCase(Cp1250ToUtf8(entryName), wanted);
-}
 
 // The entries the names pick, in directory order; all of them without names.
 std::vector<const LodEntry*> Select(const CArchiveReader& archive, const std::vector<std::string>& names,
@@ -51,7 +45,7 @@ std::vector<const LodEntry*> Select(const CArchiveReader& archive, const std::ve
     for (const std::string& wanted : names) {
         bool found = false;
         for (std::size_t i = 0; i < picked.size(); ++i)
-            if (Picks(wanted, archive.NameOf(archive.Entries()[i])))
+            if (NamePicks(wanted, archive.NameOf(archive.Entries()[i])))
                 picked[i] = found = true;
         if (!found)
             unmatched.push_back(wanted);
@@ -114,11 +108,16 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
         return false;
     }
     CFileStream out;
-    if (out.Create(path) && archive.CopyEntry(entry, job.whole, out) && out.Close())
+    std::string problem; // in the entry's data, not in the writing
+    if (out.Create(path) &&
+        (job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
         return true;
     out.Close();
     std::remove(path.c_str());
-    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path, {dir}).c_str());
+    if (!problem.empty())
+        std::fprintf(stderr, "lodpatch: \"%s\" not written: %s\n", TerminalText(path, {dir}).c_str(), problem.c_str());
+    else
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path, {dir}).c_str());
     return false;
 }
 

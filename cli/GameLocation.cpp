@@ -4,8 +4,12 @@
 #include "GamePaths.h"
 #include "InstallSequence.h"
 #include "IStatusSink.h"
+#include "PathText.h"
+#include "Texts.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #ifndef _WIN32
 #include "WinePrefix.h"
@@ -64,4 +68,17 @@ std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& 
                      prefix.c_str());
     return gameDir ? std::optional<std::string>(WithSeparator(*gameDir)) : std::nullopt;
 #endif
+}
+
+std::string LocatePatch(const std::string& gameDir)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_regular_file(texts::kPatchFileName, error))
+        return texts::kPatchFileName;
+    const fs::path gameFolder = fs::path(gameDir).parent_path(); // gameDir ends in a separator
+    const fs::path beside = gameFolder.parent_path() / texts::kPatchFileName;
+    if (gameFolder.has_parent_path() && fs::is_regular_file(beside, error))
+        return NarrowPath(beside);
+    return texts::kPatchFileName;
 }

@@ -15,6 +15,12 @@ class IStatusSink;
 // shown through the sink.
 std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink, const std::string& patchPath);
 
+// The patch apply takes without --patch: RO7ZO.PTC in the current folder, else
+// beside the game folder (in its parent, where a translation is usually
+// unpacked next to the game); the bare name, for the engine to report, when
+// neither is there.
+std::string LocatePatch(const std::string& gameDir);
+
 // The options LocateGameDir reads, for a command's option set.
 inline const char* const kGameDirOption = "--game-dir";
 inline const char* const kWinePrefixOption = "--wine-prefix";

@@ -1,10 +1,14 @@
 // Makes a small demo game: a game folder whose data folder holds two LOD
-// archives, one of each variant, and beside it a patch that translates some of
-// their texts and a readme. Everything lodpatch and the installer need to run.
+// archives, one of each variant, some of their texts compressed as the game
+// keeps them, and beside it a patch that translates some of those texts and a
+// readme. Everything lodpatch and the installer need to run.
 
+#include "EntryCompression.h"
+#include "FileStream.h"
 #include "LodWriter.h"
 #include "PatchWriter.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,22 +20,34 @@ struct Text {
     const char* name;
     const char* english;
     const char* czech;
+    bool compressed; // as the game keeps its larger texts
 };
 
 // Spelt as the game's files are: the data folder and archive names in the
 // patch need not match the letter case on disk.
 const Text kEvents[] = {
-    {"global.txt", "Welcome to Emerald Island!", "Vítejte na Smaragdovém ostrově!"},
-    {"quests.txt", "Find the missing crew.", "Najděte ztracenou posádku."},
-    {"npcnews.txt", "The harvest was good this year.", "Letošní úroda byla dobrá."},
-    {"scroll.txt", "Read me twice.", ""},
+    {"global.txt", "Welcome to Emerald Island!", "Vítejte na Smaragdovém ostrově!", false},
+    {"quests.txt", "Find the missing crew.", "Najděte ztracenou posádku.", true},
+    {"npcnews.txt", "The harvest was good this year.", "Letošní úroda byla dobrá.", false},
+    {"scroll.txt", "Read me twice.", "", true},
 };
 const Text kIcons[] = {
-    {"autonote.txt", "Fountains restore your health.", "Fontány obnovují zdraví."},
-    {"stats.txt", "Might, Intellect, Personality", "Síla, Inteligence, Osobnost"},
-    {"class.txt", "Knight, Paladin, Archer", "Rytíř, Paladin, Lučištník"},
-    {"mapstats.txt", "Harmondale", ""},
+    {"autonote.txt", "Fountains restore your health.", "Fontány obnovují zdraví.", true},
+    {"stats.txt", "Might, Intellect, Personality", "Síla, Inteligence, Osobnost", false},
+    {"class.txt", "Knight, Paladin, Archer", "Rytíř, Paladin, Lučištník", false},
+    {"mapstats.txt", "Harmondale", "", false},
 };
+
+// A compressed entry's header repeats its content size in word 0, as the
+// game's texts of patch kind 1 do; a stored one has 0 there.
+std::array<std::uint8_t, kEntryHeaderBytes> HeaderOf(bool compressed)
+{
+    std::array<std::uint8_t, kEntryHeaderBytes> header{};
+    if (compressed)
+        StoreU32(header.data() + 4 * kContentSizeWord, 1); // any size: it only says "compressed"
+    StoreU32(header.data() + 4 * kMirrorWord, compressed ? 1 : 0);
+    return header;
+}
 
 template <std::size_t N>
 std::string BuildArchive(LodVariant variant, const Text (&texts)[N])
@@ -41,9 +57,8 @@ std::string BuildArchive(LodVariant variant, const Text (&texts)[N])
     for (const Text& text : texts) {
         CLodWriter::Entry entry;
         entry.name = text.name;
-        entry.payload = text.english;
-        entry.header[0] = static_cast<std::uint8_t>(entry.payload.size());
-        entry.header[4] = static_cast<std::uint8_t>(entry.payload.size());
+        entry.header = HeaderOf(text.compressed);
+        entry.payload = EncodeContent(text.english, entry.header.data());
         entry.word3 = serial++;
         lod.Add(entry);
     }
@@ -57,12 +72,13 @@ void AddSection(CPatchWriter& patch, const char* archiveName, const Text (&texts
     for (const Text& text : texts) {
         if (*text.czech == '\0')
             continue; // stays as it is
+        std::array<std::uint8_t, kEntryHeaderBytes> header = HeaderOf(text.compressed);
         CPatchWriter::Entry entry;
         entry.name = text.name;
-        entry.kind = 1;
-        entry.payload = text.czech;
-        entry.headerWord1 = static_cast<std::uint32_t>(entry.payload.size());
-        entry.headerWord6 = static_cast<std::uint32_t>(entry.payload.size());
+        entry.kind = text.compressed ? 1 : 0; // kind 1 sets word 0 too
+        entry.payload = EncodeContent(text.czech, header.data());
+        entry.headerWord1 = LoadU32(header.data() + 4 * kStoredSizeWord);
+        entry.headerWord6 = LoadU32(header.data() + 4 * kContentSizeWord);
         patch.Add(entry);
     }
 }

@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "CommandLine.h"
+#include "Version.h"
 
 #include <cstdio>
 #include <new>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const Command* const kCommands[] = {&kApplyCommand, &kRestoreCommand, &kInfoCommand,
-                                    &kListCommand,  &kExtractCommand, &kDiffCommand};
+const Command* const kCommands[] = {&kApplyCommand,   &kRestoreCommand, &kInfoCommand, &kListCommand,
+                                    &kExtractCommand, &kPackCommand,    &kDiffCommand};
 
 constexpr char kHead[] =
     "Usage: lodpatch COMMAND [ARGS...]\n"
@@ -28,9 +29,17 @@ void PrintHelp(std::FILE* out)
     std::fputs(kHead, out);
     for (const Command* command : kCommands)
         std::fprintf(out, "  %-9s %s\n", command->name, command->summary);
-    std::fputs("\n'lodpatch COMMAND --help' tells more of each.\n"
-               "Exit status: 0 done, 1 failed, 2 usage error.\n",
+    std::fputs("\nOptions:\n"
+               "  -h, --help  this help; 'lodpatch COMMAND --help' tells more of each\n"
+               "  --version   the version and copyright\n"
+               "\nExit status: 0 done, 1 failed, 2 usage error.\n",
                out);
+}
+
+// GNU form: name and version, then the copyright and licence line.
+void PrintVersion()
+{
+    std::puts("lodpatch (NaVU Installer) " NAVU_VERSION_TEXT "\n" NAVU_COPYRIGHT_TEXT);
 }
 
 bool AsksForHelp(const std::vector<std::string>& args)
@@ -64,6 +73,10 @@ int main(int argc, char** argv)
     if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
         PrintHelp(args.empty() ? stderr : stdout);
         return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == "--version") {
+        PrintVersion();
+        return kExitOk;
     }
     for (const Command* command : kCommands) {
         if (args[0] != command->name)

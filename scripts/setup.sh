@@ -5,9 +5,12 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build        # the native build
+  zlib1g-dev libz-mingw-w64-dev  # zlib, for lodpatch and lodpatch.exe (linked statically)
+  help2man dpkg-dev file bash-completion  # lodpatch's man page, its .deb (dpkg-shlibdeps) and completion test
   googletest libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes
   g++-mingw-w64-i686           # the Windows build
+  zip                          # the distribution's reproducible NaVU-<version>.zip
   wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
   g++-mingw-w64-x86-64-posix wine64  # the tests' stand-in where 32-bit programs cannot run
   xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows

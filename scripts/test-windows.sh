@@ -82,6 +82,9 @@ build/bin/make-demo "$smoke/demo" >/dev/null
 "$run" "$prefix" "$build/bin/lodpatch.exe" --help >"$smoke/help.txt"
 grep -q "^Usage: lodpatch" "$smoke/help.txt"
 echo "lodpatch.exe --help: ok"
+"$run" "$prefix" "$build/bin/lodpatch.exe" --version >"$smoke/version.txt"
+grep -q "^lodpatch (NaVU Installer) [0-9]*\.[0-9]*\.[0-9]*" "$smoke/version.txt"
+echo "lodpatch.exe --version: ok"
 
 archives=("$smoke"/demo/game/Data/*.lod)
 declare -A before

@@ -90,7 +90,7 @@ TEST_F(ApplySafety, ASecondInstallationOnTheSameGameIsRefusedAtOnce)
     const Outcome second = RunIn(Demo(), kLodpatch + " apply --game-dir game");
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err, kBusy);
-    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.out, "Patch: RO7ZO.PTC\n") << "which patch was found, and nothing more";
     EXPECT_EQ(DataFolder(), m_before);
 
     ::kill(first, SIGKILL);

@@ -351,7 +351,8 @@ TEST_F(BackupRestoreTest, DryRunWritesNothing)
     const std::vector<std::string> files = m_game.DataFiles();
     const Outcome dry = Lodpatch("apply --game-dir game --backup backup --dry-run");
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, "game/data/A.lod: 1 of 2 entries to replace\n"
+    EXPECT_EQ(dry.out, "Patch: RO7ZO.PTC\n"
+                       "game/data/A.lod: 1 of 2 entries to replace\n"
                        "game/data/sub/b.lod: 1 of 1 entries to replace\n"
                        "Dry run: the patch applies; nothing was written.\n");
     EXPECT_EQ(Archives(), m_original);

@@ -114,9 +114,18 @@ TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
     EXPECT_EQ(Lodpatch(folder, "info missing.ptc").status, 1);
 }
 
+// An entry stored as it is: its header word 6, the content size of a
+// compressed entry, is 0.
+CLodWriter::Entry StoredEntryOf(const std::string& name, const std::string& payload, std::uint8_t seed = 1)
+{
+    CLodWriter::Entry entry = LodEntryOf(name, payload, seed);
+    StoreU32(entry.header.data() + 24, 0);
+    return entry;
+}
+
 std::vector<CLodWriter::Entry> TwoEntries()
 {
-    return {LodEntryOf("global.txt", "abc", 1), LodEntryOf("Příliš.txt", "hello", 2)};
+    return {StoredEntryOf("global.txt", "abc", 1), StoredEntryOf("Příliš.txt", "hello", 2)};
 }
 
 TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
@@ -222,10 +231,10 @@ TEST(InspectExtract, NeverWritesOutsideTheFolder)
                                    "C:evil",  "x\x1b[2Jy", "con.txt", "trail.", "what?"};
     std::vector<CLodWriter::Entry> entries;
     for (const char* name : hostile)
-        entries.push_back(LodEntryOf(name, "bad"));
-    entries.push_back(LodEntryOf("ok.txt", "good"));
-    entries.push_back(LodEntryOf("link.txt", "through the link"));
-    entries.push_back(LodEntryOf("hard.txt", "through the hard link"));
+        entries.push_back(StoredEntryOf(name, "bad"));
+    entries.push_back(StoredEntryOf("ok.txt", "good"));
+    entries.push_back(StoredEntryOf("link.txt", "through the link"));
+    entries.push_back(StoredEntryOf("hard.txt", "through the hard link"));
     folder.WriteArchive("a.lod", LodOf(LodVariant::MMVIII, entries));
     std::filesystem::create_directory(folder.Root() + "out");
     std::filesystem::create_symlink(folder.Root() + "target", folder.Root() + "out/link.txt");
@@ -254,8 +263,8 @@ TEST(InspectExtract, NeverWritesOutsideTheFolder)
 TEST(InspectExtract, WritesTheFirstOfEntriesThatShareAName)
 {
     CGameFolder folder;
-    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("Dup.txt", "first"), LodEntryOf("x.txt", "x"),
-                                                          LodEntryOf("dUP.TXT", "second")}));
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {StoredEntryOf("Dup.txt", "first"), StoredEntryOf("x.txt", "x"),
+                                                          StoredEntryOf("dUP.TXT", "second")}));
     const Outcome outcome = Lodpatch(folder, "extract game/data/a.lod -o out");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"Dup.txt", "x.txt"}));

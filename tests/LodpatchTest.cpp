@@ -22,11 +22,28 @@ TEST(Lodpatch, AppliesTheDemoPatchAndSpeaksUtf8)
 
     const Outcome applied = RunIn(folder.Root() + "demo", kLodpatch + " apply --game-dir game");
     EXPECT_EQ(applied.status, 0) << applied.err;
-    EXPECT_EQ(applied.out, "Upravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
+    EXPECT_EQ(applied.out, "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
     EXPECT_EQ(applied.err, "") << "no progress bar off a terminal";
     const std::string after = ReadWholeFile(events);
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("Vítejte na Smaragdovém ostrově!"), std::string::npos) << "stored as Windows-1250";
+}
+
+// Without --patch: the current folder's RO7ZO.PTC, else the one beside the
+// game folder, where the demo (and a translation) puts it.
+TEST(Lodpatch, ApplyFindsThePatchHereOrBesideTheGameFolder)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    const Outcome beside = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game --dry-run");
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.out.substr(0, beside.out.find('\n')), "Patch: demo/RO7ZO.PTC");
+
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "RO7ZO.PTC", "not a patch, but here"));
+    const Outcome here = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game");
+    EXPECT_EQ(here.status, 1);
+    EXPECT_EQ(here.out, "Patch: RO7ZO.PTC\n");
+    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n");
 }
 
 TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)

@@ -1,0 +1,220 @@
+#include "ArchiveReader.h"
+#include "Command.h"
+#include "CommandLine.h"
+#include "ConsoleSystem.h"
+#include "EntryCompression.h"
+#include "PathText.h"
+#include "TerminalText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: lodpatch pack ARCHIVE FILE... -o NEW\n"
+    "\n"
+    "Writes NEW, a copy of the LOD archive in which each FILE replaces the entries\n"
+    "of its file name (the letter case of A to Z does not matter), as 'lodpatch\n"
+    "extract' wrote them: an entry the game keeps compressed is compressed again,\n"
+    "and its header's size words are set to match. A FILE whose content the entry\n"
+    "already holds leaves the entry as it was, byte for byte. Every other entry is\n"
+    "copied unchanged; NEW is packed as the installer packs an archive.\n"
+    "\n"
+    "  ARCHIVE  the LOD archive to start from, such as original/Data/events.lod\n"
+    "  FILE     an edited entry, such as texts/global.txt\n"
+    "  -o NEW   the archive to write; never ARCHIVE itself\n";
+
+// One entry's data in the new archive.
+struct PackedEntry {
+    bool replaced = false;
+    std::uint8_t header[kEntryHeaderBytes] = {};
+    std::string payload;
+};
+
+std::string FileNameOf(const std::string& path)
+{
+    return NarrowPath(fs::path(path).filename());
+}
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    CFileStream in;
+    if (!in.Open(path, "rb") || in.Size() > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    bytes.assign(static_cast<std::size_t>(in.Size()), '\0');
+    return in.Read(bytes.data(), bytes.size());
+}
+
+// The entries each file replaces; empty with the problems printed when a file
+// names no entry or two files name the same one.
+std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReader& archive,
+                                                             const std::vector<std::string>& files)
+{
+    std::map<std::size_t, std::string> fileOf; // entry index -> file
+    bool ok = true;
+    for (const std::string& file : files) {
+        const std::string name = FileNameOf(file);
+        bool found = false;
+        for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
+            if (!NamePicks(name, archive.NameOf(archive.Entries()[i])))
+                continue;
+            found = true;
+            if (!fileOf.emplace(i, file).second) {
+                std::fprintf(stderr, "lodpatch: \"%s\" and \"%s\" both name the entry \"%s\"\n",
+                             fileOf[i].c_str(), file.c_str(), TerminalText(archive.NameOf(archive.Entries()[i])).c_str());
+                ok = false;
+            }
+        }
+        if (!found) {
+            std::fprintf(stderr, "lodpatch: no entry named \"%s\" in the archive\n", name.c_str());
+            ok = false;
+        }
+    }
+    return ok ? std::optional(fileOf) : std::nullopt;
+}
+
+// Encodes every file for its entry; an entry whose content is the file's keeps
+// its stored bytes, so that an unchanged file changes nothing.
+bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::string>& fileOf,
+                 std::vector<PackedEntry>& packed)
+{
+    for (const auto& [index, file] : fileOf) {
+        const LodEntry& entry = archive.Entries()[index];
+        std::string content;
+        if (!ReadFile(file, content)) {
+            std::fprintf(stderr, "lodpatch: cannot read \"%s\" (or it is 4 GiB or more)\n", file.c_str());
+            return false;
+        }
+        PackedEntry& target = packed[index];
+        std::uint8_t nameCopy[64];
+        if (!archive.ReadPrefix(entry, nameCopy, target.header))
+            return false;
+        // Only content of the same size can be the same: the entry is inflated
+        // no further than the file's size.
+        const std::uint64_t currentSize =
+            IsCompressed(target.header) ? HeaderWord(target.header, kContentSizeWord) : entry.payloadSize;
+        std::string current;
+        std::string problem;
+        if (currentSize == content.size() && !archive.ReadContent(entry, current, problem)) {
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
+                         TerminalText(archive.NameOf(entry)).c_str(), problem.empty() ? "cannot read it" : problem.c_str());
+            return false;
+        }
+        if (currentSize == content.size() && content == current)
+            continue;
+        target.payload = EncodeContent(content, target.header);
+        target.replaced = true;
+    }
+    return true;
+}
+
+// The directory and every entry's data, packed in directory order.
+bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packed, CFileStream& out)
+{
+    const LodLayout layout = LayoutOf(archive.Variant());
+    const std::vector<LodEntry>& entries = archive.Entries();
+    std::vector<std::uint32_t> sizes;
+    std::uint64_t total = std::uint64_t{layout.recordBytes} * entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        sizes.push_back(packed[i].replaced ? layout.prefixBytes + static_cast<std::uint32_t>(packed[i].payload.size())
+                                           : entries[i].size);
+        total += sizes.back();
+        if (packed[i].payload.size() > std::numeric_limits<std::uint32_t>::max() - layout.prefixBytes ||
+            total > std::numeric_limits<std::uint32_t>::max()) {
+            std::fputs("lodpatch: the new archive would not fit the format's 4 GiB\n", stderr);
+            return false;
+        }
+    }
+    std::uint8_t headBytes[kLodHeadBytes];
+    LodHead head = archive.Head();
+    head.contentSize = static_cast<std::uint32_t>(total);
+    if (!archive.ReadHeadBytes(headBytes) || !WriteLodHead(out, headBytes, head))
+        return false;
+    std::uint32_t offset = layout.recordBytes * static_cast<std::uint32_t>(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!WriteLodRecord(out, entries[i], offset, sizes[i], archive.Variant()))
+            return false;
+        offset += sizes[i];
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!packed[i].replaced) {
+            if (!archive.CopyEntry(entries[i], true, out))
+                return false;
+            continue;
+        }
+        std::uint8_t nameCopy[64];
+        std::uint8_t header[kEntryHeaderBytes];
+        if (!archive.ReadPrefix(entries[i], nameCopy, header) ||
+            !out.Write(nameCopy, layout.nameBytes) || !out.Write(packed[i].header, kEntryHeaderBytes) ||
+            !out.Write(packed[i].payload.data(), packed[i].payload.size()))
+            return false;
+    }
+    return true;
+}
+
+// Written aside and moved over NEW when complete: NEW is never half-written.
+bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, const std::string& path)
+{
+    const std::string temp = path + ".part";
+    std::remove(temp.c_str()); // a link there is removed, not followed
+    CFileStream out;
+    bool written = out.Open(temp, "wb") && WriteArchive(archive, packed, out) && out.Commit();
+    written = out.Close() && written;
+    CConsoleSystem system;
+    if (written && system.MoveOver(temp, path))
+        return true;
+    std::remove(temp.c_str());
+    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", path.c_str());
+    return false;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    const CCommandLine line(args, {"-o"}, {});
+    if (!line.Error().empty())
+        return UsageError(line.Error(), kUsage);
+    if (line.Positionals().size() < 2)
+        return UsageError("pack needs an ARCHIVE and at least one FILE", kUsage);
+    const std::optional<std::string> output = line.Value("-o");
+    if (!output || output->empty())
+        return UsageError("pack needs the new archive: -o NEW", kUsage);
+
+    const std::string& path = line.Positionals()[0];
+    std::error_code error;
+    if (fs::equivalent(*output, path, error)) {
+        std::fprintf(stderr, "lodpatch: -o names the archive itself; pack writes a copy\n");
+        return kExitFailed;
+    }
+    CArchiveReader archive;
+    std::string problem;
+    if (!archive.Open(path, problem)) {
+        std::fprintf(stderr, "lodpatch: %s\n", problem.c_str());
+        return kExitFailed;
+    }
+    const std::vector<std::string> files(line.Positionals().begin() + 1, line.Positionals().end());
+    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, files);
+    std::vector<PackedEntry> packed(archive.Entries().size());
+    if (!fileOf || !EncodeFiles(archive, *fileOf, packed) || !WriteNew(archive, packed, *output)) {
+        std::fputs("lodpatch: nothing written\n", stderr);
+        return kExitFailed;
+    }
+    std::size_t replaced = 0;
+    for (const PackedEntry& entry : packed)
+        replaced += entry.replaced ? 1 : 0;
+    std::printf("%s: %zu %s replaced, %zu unchanged\n", output->c_str(), replaced,
+                replaced == 1 ? "entry" : "entries", fileOf->size() - replaced);
+    return kExitOk;
+}
+
+} // namespace
+
+const Command kPackCommand = {"pack", "put edited files back into a copy of a LOD archive", kUsage, Run};

@@ -1,0 +1,73 @@
+# bash completion for lodpatch                             -*- shell-script -*-
+# Commands and options are read from lodpatch's own help, so they never drift
+# from the program.
+
+_lodpatch_commands()
+{
+    "$1" --help 2>/dev/null | awk '/^Commands:/ { listing = 1; next } /^$/ { listing = 0 } listing { print $1 }'
+}
+
+_lodpatch()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W '$(_lodpatch_commands "$1") --help --version' -- "$cur"))
+        return
+    fi
+    local command=${words[1]}
+
+    case $prev in
+        --game-dir | --wine-prefix | --backup)
+            _filedir -d
+            return
+            ;;
+        --patch)
+            _filedir '@(ptc|PTC)'
+            return
+            ;;
+        -o | --output)
+            case $command in
+                extract) _filedir -d ;;
+                pack) _filedir '@(lod|LOD)' ;;
+                *) _filedir ;;
+            esac
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '$(_parse_help "$1" "$command --help")' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
+
+    # The positional arguments: which one is this?
+    local i position=0
+    for ((i = 2; i < cword; i++)); do
+        case ${words[i]} in
+            --game-dir | --wine-prefix | --backup | --patch | -o | --output) ((i++)) ;;
+            -*) ;;
+            *) ((position++)) ;;
+        esac
+    done
+    case $command in
+        help) ((position == 0)) && COMPREPLY=($(compgen -W '$(_lodpatch_commands "$1")' -- "$cur")) ;;
+        info) _filedir '@(ptc|PTC)' ;;
+        list) _filedir '@(lod|LOD)' ;;
+        extract | pack)
+            if ((position == 0)); then
+                _filedir '@(lod|LOD)'
+            elif [[ $command == pack ]]; then
+                _filedir
+            fi
+            ;;
+        restore) _filedir -d ;;
+        diff) _filedir '@(lod|LOD)' ;;
+        *) _filedir ;;
+    esac
+} &&
+    complete -F _lodpatch lodpatch
+
+# ex: filetype=sh

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# lodpatch's bash completion, called as bash calls it on Tab.
+#   completion-test.sh LODPATCH COMPLETION_SCRIPT
+set -uo pipefail
+lodpatch=$1
+script=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/files/sub"
+ln -s "$lodpatch" "$work/bin/lodpatch"
+touch "$work/files/events.lod" "$work/files/notes.txt" "$work/files/RO7ZO.PTC"
+PATH=$work/bin:$PATH
+cd "$work/files"
+
+# shellcheck disable=SC1091
+source /usr/share/bash-completion/bash_completion || { echo "completion-test: no bash-completion" >&2; exit 1; }
+# shellcheck disable=SC1090
+source "$script"
+
+failed=0
+# complete LINE -> the sorted candidates for its last word
+complete_line() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  read -ra COMP_WORDS <<<"$COMP_LINE"
+  [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _lodpatch lodpatch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+}
+expect() {
+  local got
+  got=$(complete_line "$1")
+  if [[ $got != "$2" ]]; then
+    echo "completion-test: '$1' gives '$got', wanted '$2'" >&2
+    failed=1
+  fi
+}
+
+expect 'lodpatch ex' 'extract '
+expect 'lodpatch p' 'pack '
+expect 'lodpatch --v' '--version '
+expect 'lodpatch apply --ga' '--game-dir '
+expect 'lodpatch extract --r' '--raw '
+expect 'lodpatch pack -' '-o '
+expect 'lodpatch list ' 'events.lod sub '
+expect 'lodpatch info ' 'RO7ZO.PTC sub '
+expect 'lodpatch apply --game-dir ' 'sub '
+expect 'lodpatch pack events.lod n' 'notes.txt '
+expect 'lodpatch help di' 'diff '
+((failed == 0)) && echo "completion-test: ok"
+exit $failed

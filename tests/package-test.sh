@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes the Debian package of lodpatch from a built tree and checks it as a
+# player's apt would see it: the files it installs, its control fields, and
+# the version lodpatch reports.
+#   package-test.sh BUILD_DIR PROJECT_VERSION
+set -euo pipefail
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package-test: $*" >&2; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/lodpatch_"$version"_*.deb)
+[[ -f ${debs[0]} ]] || fail "no lodpatch_${version}_*.deb in $(ls "$work")"
+deb=${debs[0]}
+
+# Exactly these files, nothing else of the tree.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
+expected=$(printf '%s\n' ./usr/bin/lodpatch ./usr/share/bash-completion/completions/lodpatch \
+  ./usr/share/doc/lodpatch/copyright ./usr/share/man/man1/lodpatch.1.gz | sort)
+[[ $files == "$expected" ]] || fail "the package holds:"$'\n'"$files"$'\n'"wanted:"$'\n'"$expected"
+
+info=$(dpkg-deb -I "$deb")
+grep -qx ' Package: lodpatch' <<<"$info" || fail "no Package: lodpatch"$'\n'"$info"
+grep -qx " Version: $version" <<<"$info" || fail "no Version: $version"$'\n'"$info"
+depends=$(grep '^ Depends:' <<<"$info") || fail "no Depends"$'\n'"$info"
+for library in libc6 zlib1g; do
+  grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+# The program in the package, its version and its man page.
+dpkg-deb -x "$deb" "$work/root"
+first=$("$work/root/usr/bin/lodpatch" --version | head -1)
+[[ $first == "lodpatch (NaVU Installer) $version" ]] || fail "--version says \"$first\""
+page=$(gzip -dc "$work/root/usr/share/man/man1/lodpatch.1.gz")
+for wanted in '^\.TH LODPATCH "1"' '^\.SH COMMANDS' '^\.SS pack' '^\.SS apply' 'NaVU team'; do
+  grep -q "$wanted" <<<"$page" || fail "the man page lacks $wanted"
+done
+echo "package-test: $(basename "$deb") holds lodpatch $version, its man page, completion and copyright; $depends"
