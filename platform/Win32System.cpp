@@ -111,9 +111,10 @@ void CWin32System::Pause(unsigned milliseconds)
     Sleep(milliseconds);
 }
 
-// MoveFileEx replaces a file only when no one holds it open without
-// FILE_SHARE_DELETE and it is not read-only. Opening it for DELETE asks Windows
-// (and Wine, among its processes) exactly that, without reading a byte.
+// MoveFileEx replaces a file only when it is not read-only and no one holds it
+// open: not even a handle that shares delete lets it be superseded. Opening
+// it with no sharing asks Windows (and Wine, among its processes) exactly
+// that, without reading a byte.
 ISystem::FileState CWin32System::ProbeFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -126,8 +127,7 @@ ISystem::FileState CWin32System::ProbeFile(const std::string& path)
     if (attributes & FILE_ATTRIBUTE_READONLY) {
         return FileState::Locked;
     }
-    const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    CHandle file(CreateFileA(path.c_str(), DELETE, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    CHandle file(CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid()) {
         return FileState::Locked;
     }
