@@ -9,6 +9,7 @@
 #include "JsonWriter.h"
 #include "PatchStep.h"
 #include "TerminalSink.h"
+#include "TerminalText.h"
 #include "Texts.h"
 
 #include <cstdio>
@@ -45,9 +46,9 @@ struct ApplyJob {
     std::string patchPath;
 };
 
-void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std::string& error)
+void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const CTerminalSink& sink)
 {
-    CJsonWriter json(stdout);
+    CJsonWriter json(stdout, sink.Given());
     json.BeginObject();
     json.Key("patch");
     json.Path(job.patchPath);
@@ -55,7 +56,7 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const std
     json.Path(job.gameDir);
     json.Field("ok", ok);
     json.Key("error");
-    ok ? json.Null() : json.String(error);
+    ok ? json.Null() : json.String(sink.LastMessage());
     json.Key("sections");
     json.BeginArray();
     for (const CPatchStep::SectionReport& section : step.Sections()) {
@@ -89,11 +90,11 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
     if (!ok && CInterruption::Requested())
         return Interrupted();
     if (asJson) {
-        WriteReport(job, step, ok, sink.LastMessage());
+        WriteReport(job, step, ok, sink);
     } else {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
-                std::printf("%s: %zu of %zu entries to replace\n", PathToUtf8(section.archivePath).c_str(),
+                std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
                             section.replacedCount, section.entryCount);
         std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
     }
@@ -119,8 +120,10 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
             archives.push_back(section.archivePath);
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
     std::string error;
-    if (!BackUpArchives(archives, dataFolder, backupDir, error)) {
-        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", error.c_str());
+    if (!BackUpArchives(system, archives, dataFolder, backupDir, error)) {
+        std::vector<std::string> given = sink.Given();
+        given.push_back(backupDir);
+        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", TerminalText(error, given).c_str());
         return kExitFailed;
     }
     std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
@@ -152,6 +155,8 @@ int Run(const std::vector<std::string>& args)
     job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
     if (!patch && !line.Has("--json"))
         std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
+    sink.KeepAsGiven(job.gameDir);
+    sink.KeepAsGiven(job.patchPath);
 
     if (line.Has("--dry-run"))
         return DryRun(job, sink, line.Has("--json"));

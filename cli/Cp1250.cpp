@@ -51,24 +51,80 @@ std::string Cp1250ToUtf8(const std::string& text)
 
 namespace {
 
-bool IsUtf8(const std::string& text)
+// The length of the well-formed UTF-8 sequence at text[i], or 0: no overlong
+// form, no surrogate, nothing past U+10FFFF (RFC 3629).
+std::size_t SequenceAt(const std::string& text, std::size_t i)
 {
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF; // the range of the byte after the lead
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead == 0xF0)
+        low = 0x90;
+    else if (lead == 0xF4)
+        high = 0x8F;
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            return 0;
     }
-    return true;
+    return length;
+}
+
+// The longest of the given texts that text holds at `at`.
+const std::string* GivenAt(const std::string& text, std::size_t at, const std::vector<std::string>& given)
+{
+    const std::string* longest = nullptr;
+    for (const std::string& part : given)
+        if (!part.empty() && (!longest || part.size() > longest->size()) && text.compare(at, part.size(), part) == 0)
+            longest = &part;
+    return longest;
 }
 
 } // namespace
 
+bool IsUtf8(const std::string& text)
+{
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length)
+        if ((length = SequenceAt(text, i)) == 0)
+            return false;
+    return true;
+}
+
 std::string PathToUtf8(const std::string& path)
 {
     return IsUtf8(path) ? path : Cp1250ToUtf8(path);
+}
+
+std::string MessageToUtf8(const std::string& text, const std::vector<std::string>& given)
+{
+    std::string out;
+    std::size_t converted = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::string* part = GivenAt(text, at, given);
+        if (!part) {
+            ++at;
+            continue;
+        }
+        out += Cp1250ToUtf8(text.substr(converted, at - converted)) + PathToUtf8(*part);
+        at += part->size();
+        converted = at;
+    }
+    return out + Cp1250ToUtf8(text.substr(converted));
 }

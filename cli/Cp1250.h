@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The engine's texts are Windows-1250 bytes; the terminal speaks UTF-8.
 std::string Cp1250ToUtf8(const std::string& text);
@@ -9,3 +10,12 @@ std::string Cp1250ToUtf8(const std::string& text);
 // where it is valid UTF-8 (what the user typed), else as Windows-1250 (names
 // that came from the patch).
 std::string PathToUtf8(const std::string& path);
+
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsUtf8(const std::string& text);
+
+// An engine text that embeds texts the user gave, such as the game folder in
+// "Nelze otevřít LOD soubor \"<path>\".": those parts as PathToUtf8 takes
+// them, everything else as Windows-1250.
+std::string MessageToUtf8(const std::string& text, const std::vector<std::string>& given);

@@ -1,11 +1,13 @@
 #include "AsciiCase.h"
 #include "Command.h"
 #include "CommandLine.h"
+#include "ConsoleSystem.h"
 #include "Cp1250.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "PatchDiff.h"
 #include "PathText.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -140,16 +142,19 @@ bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
     return false;
 }
 
-// On any failure the file is removed, so no partial patch is ever left.
+// Written aside, pushed to the disk and renamed over the path: a failure (a
+// full disk) leaves the patch that was there, and a link planted at either name
+// is replaced, never written through.
 bool WritePatchFile(const std::string& path, const std::string& bytes)
 {
+    const std::string aside = path + ".partial";
     CFileStream out;
-    if (!out.Open(path, "wb"))
-        return false;
-    if (out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close())
+    CConsoleSystem system;
+    if (out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close() &&
+        system.MoveOver(aside, path))
         return true;
     out.Close();
-    std::remove(path.c_str());
+    std::remove(aside.c_str());
     return false;
 }
 
@@ -157,7 +162,7 @@ void ReportProblems(const CPatchDiff& diff)
 {
     std::fputs("lodpatch: these differences cannot be carried by a patch; nothing was written:\n", stderr);
     for (const std::string& problem : diff.Problems())
-        std::fprintf(stderr, "  %s\n", Cp1250ToUtf8(problem).c_str());
+        std::fprintf(stderr, "  %s\n", TerminalText(problem).c_str());
 }
 
 void PrintNames(const char* heading, const std::vector<std::string>& names)
@@ -166,7 +171,7 @@ void PrintNames(const char* heading, const std::vector<std::string>& names)
         return;
     std::printf("%s", heading);
     for (std::size_t i = 0; i < names.size(); ++i)
-        std::printf("%s%s", i == 0 ? " " : ", ", Cp1250ToUtf8(names[i]).c_str());
+        std::printf("%s%s", i == 0 ? " " : ", ", TerminalText(names[i], {names[i]}).c_str());
     std::printf("\n");
 }
 
@@ -174,7 +179,7 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
                   std::size_t patchBytes)
 {
     for (const CPatchDiff::ArchiveReport& archive : diff.Archives()) {
-        const std::string name = Cp1250ToUtf8(archive.name);
+        const std::string name = TerminalText(archive.name, {archive.name}); // a file name as the folder holds it
         if (archive.identical)
             std::printf("%s: identical, no section\n", name.c_str());
         else if (archive.changedCount == 0)

@@ -101,22 +101,23 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
     const std::string path = dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + archive.NameOf(entry);
-    // A link already in DIR would carry the write elsewhere.
+    // A symbolic link already in DIR is reported and left alone; anything else
+    // there (a file, a hard link) is replaced by a new file, never written through.
     if (IsSymlink(path)) {
-        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path).c_str());
+        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path, {dir}).c_str());
         return false;
     }
     CFileStream out;
     std::string problem; // in the entry's data, not in the writing
-    if (out.Open(path, "wb") &&
+    if (out.Create(path) &&
         (job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
         return true;
     out.Close();
     std::remove(path.c_str());
     if (!problem.empty())
-        std::fprintf(stderr, "lodpatch: \"%s\" not written: %s\n", TerminalText(path).c_str(), problem.c_str());
+        std::fprintf(stderr, "lodpatch: \"%s\" not written: %s\n", TerminalText(path, {dir}).c_str(), problem.c_str());
     else
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path).c_str());
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(path, {dir}).c_str());
     return false;
 }
 

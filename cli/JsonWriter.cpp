@@ -37,11 +37,14 @@ void CJsonWriter::Key(const std::string& name)
 
 void CJsonWriter::String(const std::string& text)
 {
-    Quoted(Cp1250ToUtf8(text));
+    Quoted(MessageToUtf8(text, m_given));
 }
 
 void CJsonWriter::Path(const std::string& path)
 {
+    for (const std::string& part : m_given)
+        if (!part.empty() && path.find(part) != std::string::npos)
+            return String(path);
     Quoted(PathToUtf8(path));
 }
 

@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes indented JSON for scripts. Texts given to it are the engine's
-// Windows-1250 bytes and come out as UTF-8.
+// Windows-1250 bytes and come out as UTF-8; where they hold one of the texts
+// the user gave (see MessageToUtf8), that part keeps its bytes.
 class CJsonWriter {
 public:
-    explicit CJsonWriter(std::FILE* out) : m_out(out) {}
+    explicit CJsonWriter(std::FILE* out, std::vector<std::string> given = {}) : m_out(out), m_given(std::move(given)) {}
     ~CJsonWriter();
 
     void BeginObject();
@@ -18,7 +20,8 @@ public:
     void EndArray();
     void Key(const std::string& name);
     void String(const std::string& text);
-    // A path: its bytes as they are when they are UTF-8, else as Windows-1250.
+    // A path: as a text when it holds a given text, else its bytes as they
+    // are when they are UTF-8, else as Windows-1250.
     void Path(const std::string& path);
     void Number(std::uint64_t value);
     void Bool(bool value);
@@ -45,6 +48,7 @@ private:
     void NewLine();
 
     std::FILE* m_out;
+    std::vector<std::string> m_given;
     std::vector<bool> m_hasItems; // per open container
     bool m_afterKey = false;
 };

@@ -1,18 +1,25 @@
 #include "AsciiCase.h"
+#include "ArchiveReader.h"
 #include "Backup.h"
+#include "BackupManifest.h"
 #include "Command.h"
 #include "CommandLine.h"
 #include "Cp1250.h"
 #include "ConsoleSystem.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
+#include "Interruption.h"
 #include "TerminalSink.h"
 #include "Texts.h"
 #include "PathText.h"
+#include "ReplaceJournal.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,8 +30,11 @@ constexpr char kUsage[] =
     "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR]\n"
     "\n"
     "Puts the archives saved by 'lodpatch apply --backup DIR' back into the game's\n"
-    "data folder: every file under DIR goes to the same place under the data folder,\n"
-    "and each archive is replaced whole or not at all.\n"
+    "data folder: every file that DIR's manifest (lodpatch-backup.txt) names goes to\n"
+    "the same place under the data folder. Every file is checked first (its size,\n"
+    "its SHA-256, that it is a LOD archive); when any fails, nothing is restored.\n"
+    "The archives are restored all or none: after a failure, or on the next run\n"
+    "after a crash, those already restored are put back as they were.\n"
     "\n"
     "  DIR                the backup folder\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
@@ -37,50 +47,155 @@ bool Refuse(const std::string& problem)
     return false;
 }
 
-// The backup's files relative to it. Only folders and regular files are
-// accepted: a link could carry the restore outside the data folder.
-bool ListBackup(const fs::path& backupDir, std::vector<fs::path>& files)
+struct BackupFile {
+    CBackupManifest::File recorded;
+    std::string path; // in the backup folder
+};
+
+// A name from the manifest: it must stay inside the data folder, in the
+// engine's eyes too (its separators include the backslash), and be none of
+// the program's own files (the temporary archive, the journal's, the manifest).
+bool IsRestorableName(const std::string& name)
 {
+    const std::string last = name.substr(name.find_last_of('/') + 1);
+    const bool hasControlByte =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return !name.empty() && name.back() != '/' && !hasControlByte && IsSafeArchiveName(name) &&
+           name.find('\\') == std::string::npos && !CReplaceJournal::IsOwnName(last) &&
+           !EqualsAsciiNoCase(last, texts::kTempFileName) &&
+           !EqualsAsciiNoCase(name, CBackupManifest::kFileName);
+}
+
+// Whether the file is what the manifest recorded and reads as an archive.
+// The file itself must be a regular file: a link could bring in anything.
+bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
+{
+    const std::string shown = "\"" + TerminalText(file.path, given) + "\"";
     std::error_code failure;
-    if (!fs::is_directory(backupDir, failure))
-        return Refuse("\"" + NarrowPath(backupDir) + "\" is not a folder");
-    fs::recursive_directory_iterator item(backupDir, failure);
-    for (; !failure && item != fs::recursive_directory_iterator(); item.increment(failure)) {
-        const fs::file_status status = item->symlink_status(failure);
-        if (fs::is_directory(status))
-            continue;
-        const fs::path relative = item->path().lexically_relative(backupDir);
-        if (!fs::is_regular_file(status))
-            return Refuse("\"" + NarrowPath(item->path()) + "\" is not a regular file");
-        // The engine's separators include the backslash; the name must stay
-        // inside the data folder in its eyes too, and not be its temporary file.
-        if (!IsSafeArchiveName(NarrowPath(relative)) ||
-            EqualsAsciiNoCase(NarrowPath(relative.filename()), texts::kTempFileName))
-            return Refuse("\"" + NarrowPath(item->path()) + "\" cannot name an archive");
-        files.push_back(relative);
-    }
-    if (failure)
-        return Refuse("cannot read \"" + NarrowPath(backupDir) + "\": " + failure.message());
-    if (files.empty())
-        return Refuse("\"" + NarrowPath(backupDir) + "\" holds no files");
-    std::sort(files.begin(), files.end());
+    const fs::file_status status = fs::symlink_status(file.path, failure);
+    if (!fs::exists(status))
+        return Refuse(shown + " is missing");
+    if (!fs::is_regular_file(status))
+        return Refuse(shown + " is not a regular file");
+    std::uint64_t size = 0;
+    std::string sha256;
+    if (!DigestOfFile(file.path, size, sha256))
+        return Refuse("cannot read " + shown);
+    if (size != file.recorded.size)
+        return Refuse(shown + " has " + std::to_string(size) + " bytes, the manifest says " +
+                      std::to_string(file.recorded.size));
+    if (sha256 != file.recorded.sha256)
+        return Refuse(shown + " does not match its SHA-256 in the manifest");
+    CArchiveReader archive;
+    std::string error;
+    if (!archive.Open(file.path, error))
+        return Refuse(TerminalText(error, given));
     return true;
 }
 
-// A complete copy beside the archive, on the disk before it takes the
-// archive's place: the archive is always either its old or its new bytes.
-bool RestoreFile(ISystem& system, const std::string& from, const std::string& to)
+// The manifest's files, every one checked before anything is touched. Files
+// in the folder that it does not name (notes, anything added) are left alone.
+bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
+{
+    const std::vector<std::string> given = {backupDir};
+    std::error_code failure;
+    if (!fs::is_directory(backupDir, failure))
+        return Refuse("\"" + TerminalText(backupDir, given) + "\" is not a folder");
+    const std::string manifestPath = NarrowPath(fs::path(backupDir) / CBackupManifest::kFileName);
+    CBackupManifest manifest;
+    std::string error;
+    if (!manifest.Load(manifestPath, error))
+        return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
+                      "; only a backup that 'lodpatch apply --backup' completed can be restored");
+    std::set<std::string> names;
+    for (const CBackupManifest::File& recorded : manifest.Files()) {
+        const std::string path = NarrowPath(fs::path(backupDir) / NativePath(recorded.name));
+        if (!IsRestorableName(recorded.name) || !names.insert(FoldedAscii(recorded.name)).second)
+            return Refuse("\"" + TerminalText(path, given) + "\" cannot name an archive");
+        files.push_back({recorded, path});
+    }
+    if (files.empty())
+        return Refuse("the manifest of \"" + TerminalText(backupDir, given) + "\" names no files");
+    for (const BackupFile& file : files)
+        if (!CheckFile(file, given))
+            return false;
+    return true;
+}
+
+// A complete copy beside the archive, on the disk before the journal puts it
+// in the archive's place. The copy is hashed again as it is made: the backup
+// may have changed since it was checked.
+bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::string& to,
+                 const std::vector<std::string>& given)
 {
     const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
-    if (!CopyFileDurably(from, temp)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", temp.c_str());
+    std::string sha256;
+    if (!CopyFileDurably(file.path, temp, &sha256)) {
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(temp, given).c_str());
         return false;
     }
-    if (!system.MoveOver(temp, to)) {
+    if (sha256 != file.recorded.sha256) {
         std::remove(temp.c_str());
-        std::fprintf(stderr, "lodpatch: cannot replace \"%s\"\n", to.c_str());
+        std::fprintf(stderr, "lodpatch: \"%s\" changed while it was restored\n", TerminalText(file.path, given).c_str());
         return false;
     }
+    if (!journal.Replace(temp, to)) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "lodpatch: cannot replace \"%s\"\n", TerminalText(to, given).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Every archive restored, or, after a failure, every one as it was. Like an
+// installation, under the data folder's lock and after putting back what a
+// crashed run left.
+bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, const std::vector<BackupFile>& files,
+                const std::vector<std::string>& given)
+{
+    const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size());
+    std::unique_ptr<ISystem::Lock> lock;
+    const ISystem::LockState state = system.LockFolder(dataFolder, lock);
+    if (state == ISystem::LockState::Busy) {
+        sink.ShowMessage(texts::kInstallRunning, texts::kCaptionError, MessageIcon::Error);
+        return false;
+    }
+    if (state == ISystem::LockState::NotWritable)
+        return Refuse("\"" + TerminalText(dataFolder, given) + "\" cannot be written");
+    CReplaceJournal journal(system);
+    if (!journal.Recover(dataFolder)) {
+        std::fprintf(stderr, "lodpatch: an interrupted run left \"%s\" to be put back, and it cannot be; nothing restored\n",
+                     TerminalText(journal.FailedPath(), given).c_str());
+        return false;
+    }
+    // The journal keeps the original of each archive it replaces: an archive
+    // must be there, a plain file, to be restored.
+    std::vector<std::string> archives;
+    for (const BackupFile& file : files) {
+        archives.push_back(system.FindPath(dataFolder + NativePath(file.recorded.name), gameDir.size()));
+        std::error_code failure;
+        if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
+            return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder");
+    }
+    journal.Begin(dataFolder);
+    bool ok = true;
+    for (std::size_t i = 0; i < files.size() && ok; ++i) {
+        if (system.Interrupted()) {
+            std::fputs("lodpatch: interrupted\n", stderr);
+            ok = false;
+        } else {
+            ok = RestoreFile(journal, files[i], archives[i], given);
+        }
+    }
+    if (!ok || !journal.Commit()) {
+        const bool putBack = journal.RollBack();
+        std::fprintf(stderr, putBack ? "lodpatch: every archive is as it was; nothing restored\n"
+                                     : "lodpatch: \"%s\" could not be put back yet; the next run of lodpatch puts it back\n",
+                     TerminalText(journal.FailedPath(), given).c_str());
+        return false;
+    }
+    for (const std::string& archive : archives)
+        std::printf("Restored %s\n", TerminalText(archive, given).c_str());
     return true;
 }
 
@@ -96,9 +211,10 @@ int Run(const std::vector<std::string>& args)
     if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
         return UsageError("--game-dir needs a folder", kUsage);
 
-    const fs::path backupDir = line.Positionals()[0];
-    std::vector<fs::path> files;
-    if (!ListBackup(backupDir, files))
+    const CInterruption interruption;
+    const std::string& backupDir = line.Positionals()[0];
+    std::vector<BackupFile> files;
+    if (!CheckBackup(backupDir, files))
         return kExitFailed;
     CTerminalSink sink(stdout, stderr, false);
     const std::optional<std::string> gameDir = LocateGameDir(line, sink, {}); // no patch: any registered folder
@@ -106,14 +222,9 @@ int Run(const std::vector<std::string>& args)
         return kExitFailed;
 
     CConsoleSystem system;
-    const std::string dataFolder = NativePath(DataFolderOf(*gameDir));
-    for (const fs::path& file : files) {
-        const std::string archive = system.FindPath(dataFolder + NativePath(NarrowPath(file)), gameDir->size());
-        if (!RestoreFile(system, NarrowPath(backupDir / file), archive))
-            return kExitFailed;
-        std::printf("Restored %s\n", PathToUtf8(archive).c_str());
-    }
-    return kExitOk;
+    if (RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}))
+        return kExitOk;
+    return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "TerminalSink.h"
 
-#include "Cp1250.h"
+#include "TerminalText.h"
 
 #include <string>
 
@@ -24,7 +24,7 @@ void CTerminalSink::SetStatusText(const std::string& text)
 {
     EndBar();
     if (!text.empty() && !m_quiet && !m_silent) {
-        std::fprintf(m_out, "%s\n", Cp1250ToUtf8(text).c_str());
+        std::fprintf(m_out, "%s\n", TerminalText(text, m_given).c_str());
         std::fflush(m_out);
     }
 }
@@ -51,7 +51,7 @@ void CTerminalSink::ShowMessage(const std::string& text, const std::string& capt
     if (m_silent)
         return;
     std::FILE* stream = icon == MessageIcon::Error ? m_err : m_out;
-    std::fprintf(stream, "%s: %s\n", Cp1250ToUtf8(caption).c_str(), Cp1250ToUtf8(text).c_str());
+    std::fprintf(stream, "%s: %s\n", TerminalText(caption).c_str(), TerminalText(text, m_given).c_str());
     std::fflush(stream);
 }
 

@@ -3,9 +3,11 @@
 #include "IStatusSink.h"
 
 #include <cstdio>
+#include <vector>
 
 // Shows a run in a terminal: status texts as lines on stdout, messages on
 // stderr (errors) or stdout, and on a terminal a progress bar per archive.
+// Texts are shown as TerminalText shows them: names from the patch escaped.
 class CTerminalSink : public IStatusSink {
 public:
     CTerminalSink(std::FILE* out, std::FILE* err, bool showBar);
@@ -25,6 +27,10 @@ public:
     // Silent: not even messages show; the last one is kept all the same.
     void SetSilent(bool silent) { m_silent = silent; }
     const std::string& LastMessage() const { return m_lastMessage; }
+    // A text the user gave (the game folder, the patch's path): where a status
+    // text or message holds it, its bytes are shown as given.
+    void KeepAsGiven(const std::string& text) { m_given.push_back(text); }
+    const std::vector<std::string>& Given() const { return m_given; }
 
 private:
     void DrawBar(int percent);
@@ -36,6 +42,7 @@ private:
     bool m_quiet = false;
     bool m_silent = false;
     std::string m_lastMessage;
+    std::vector<std::string> m_given;
     int m_range = 0;
     int m_shownPercent = -1; // -1: no bar on the line
 };

@@ -24,7 +24,7 @@ std::string Escaped(const std::string& text)
 
 } // namespace
 
-std::string TerminalText(const std::string& text)
+std::string TerminalText(const std::string& text, const std::vector<std::string>& given)
 {
-    return Cp1250ToUtf8(Escaped(text));
+    return Escaped(MessageToUtf8(text, given));
 }

@@ -3,6 +3,7 @@
 #include "Version.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ bool AsksForHelp(const std::vector<std::string>& args)
     return false;
 }
 
+// A patch or archive too large for memory ends the command with a message,
+// not an abort; the files are as each command's own failure leaves them.
+int RunCommand(const Command& command, const std::vector<std::string>& args)
+{
+    try {
+        return command.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "lodpatch: out of memory; %s stopped\n", command.name);
+        return kExitFailed;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,7 +86,7 @@ int main(int argc, char** argv)
             std::fputs(command->usage, stdout);
             return kExitOk;
         }
-        return command->run(rest);
+        return RunCommand(*command, rest);
     }
     std::fprintf(stderr, "lodpatch: unknown command \"%s\"\n\n", args[0].c_str());
     PrintHelp(stderr);

@@ -94,7 +94,9 @@ archives=("$smoke"/demo/game/Data/*.lod)
 declare -A before
 for archive in "${archives[@]}"; do before[$archive]=$(cksum <"$archive"); done
 game_dir="Z:${smoke//\//\\}\\demo\\game"
-(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe apply --game-dir "$game_dir" --patch 'demo\RO7ZO.PTC')
+rm -rf "$smoke/backup"
+(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe apply --game-dir "$game_dir" --patch 'demo\RO7ZO.PTC' \
+  --backup backup >/dev/null)
 for archive in "${archives[@]}"; do
   if [[ $(cksum <"$archive") == "${before[$archive]}" ]]; then
     echo "test-windows: lodpatch.exe apply left $archive unchanged" >&2
@@ -102,3 +104,11 @@ for archive in "${archives[@]}"; do
   fi
 done
 echo "lodpatch.exe apply: ok, ${#archives[@]} archives changed"
+(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe restore backup --game-dir "$game_dir" >/dev/null)
+for archive in "${archives[@]}"; do
+  if [[ $(cksum <"$archive") != "${before[$archive]}" ]]; then
+    echo "test-windows: lodpatch.exe restore did not put back $archive" >&2
+    exit 1
+  fi
+done
+echo "lodpatch.exe restore: ok, ${#archives[@]} archives put back from the verified backup"

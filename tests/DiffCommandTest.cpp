@@ -3,9 +3,12 @@
 #include "GameFolder.h"
 #include "PatchFile.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -236,6 +239,39 @@ TEST(DiffCommand, UsageErrorsExitWithTwoAndMissingInputsWithOne)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "lodpatch: \"nowhere\" does not exist\n");
     EXPECT_FALSE(FileExists(folder.Root() + "out.ptc"));
+}
+
+// The patch is written aside and renamed: a write that fails (a file size
+// limit stands in for a full disk; it binds root too) keeps the patch that was
+// there, and links planted at either name are replaced, not written through.
+TEST(DiffCommand, WritesThePatchAsideAndNeverThroughALink)
+{
+    CGameFolder folder;
+    const std::string root = folder.Root();
+    ::mkdir((root + "translated").c_str(), 0755);
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", std::string(8192, 'o'))}));
+    ASSERT_TRUE(WriteWholeFile(root + "translated/a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", std::string(8192, 't'))})));
+    const std::string diff = kLodpatch + " diff game/data translated -o out.ptc";
+    ASSERT_TRUE(WriteWholeFile(root + "out.ptc", "the old patch"));
+
+    const Outcome full = RunIn(root, "trap '' XFSZ && ulimit -f 4 && " + diff);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "lodpatch: cannot write \"out.ptc\"; nothing was written\n");
+    EXPECT_EQ(ReadWholeFile(root + "out.ptc"), "the old patch");
+    EXPECT_FALSE(FileExists(root + "out.ptc.partial"));
+
+    fs::remove(root + "out.ptc");
+    ASSERT_TRUE(WriteWholeFile(root + "target", "target"));
+    ASSERT_TRUE(WriteWholeFile(root + "linked", "linked"));
+    fs::create_symlink(root + "target", root + "out.ptc");
+    fs::create_hard_link(root + "linked", root + "out.ptc.partial");
+    const Outcome written = RunIn(root, diff);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(ReadWholeFile(root + "target"), "target");
+    EXPECT_EQ(ReadWholeFile(root + "linked"), "linked");
+    EXPECT_FALSE(fs::is_symlink(root + "out.ptc"));
+    EXPECT_GT(ReadWholeFile(root + "out.ptc").size(), 8192u);
+    EXPECT_FALSE(FileExists(root + "out.ptc.partial"));
 }
 
 } // namespace

@@ -234,14 +234,19 @@ TEST(InspectExtract, NeverWritesOutsideTheFolder)
         entries.push_back(StoredEntryOf(name, "bad"));
     entries.push_back(StoredEntryOf("ok.txt", "good"));
     entries.push_back(StoredEntryOf("link.txt", "through the link"));
+    entries.push_back(StoredEntryOf("hard.txt", "through the hard link"));
     folder.WriteArchive("a.lod", LodOf(LodVariant::MMVIII, entries));
     std::filesystem::create_directory(folder.Root() + "out");
     std::filesystem::create_symlink(folder.Root() + "target", folder.Root() + "out/link.txt");
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "linked", "kept"));
+    std::filesystem::create_hard_link(folder.Root() + "linked", folder.Root() + "out/hard.txt");
 
     const Outcome outcome = Lodpatch(folder, "extract game/data/a.lod -o out");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"link.txt", "ok.txt"}));
+    EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"hard.txt", "link.txt", "ok.txt"}));
     EXPECT_EQ(ReadWholeFile(folder.Root() + "out/ok.txt"), "good") << "the safe entries are still written";
+    EXPECT_EQ(ReadWholeFile(folder.Root() + "out/hard.txt"), "through the hard link");
+    EXPECT_EQ(ReadWholeFile(folder.Root() + "linked"), "kept") << "a new file, not the hard link's";
     EXPECT_FALSE(FileExists(folder.Root() + "evil"));
     EXPECT_FALSE(FileExists(folder.Root() + "target"));
     EXPECT_NE(outcome.err.find("entry 1 \"../evil\" not written"), std::string::npos) << outcome.err;

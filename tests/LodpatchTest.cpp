@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +82,82 @@ TEST(Lodpatch, UsageErrorsExitWithTwo)
     const Outcome help = RunIn(folder.Root(), kLodpatch + " apply --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--game-dir DIR"), std::string::npos);
+}
+
+// A game folder typed in UTF-8 keeps its bytes; the engine's Czech and the
+// patch's Windows-1250 names are converted; a control byte from the patch is
+// escaped, on the terminal and in JSON alike.
+TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
+{
+    CGameFolder folder;
+    const std::string game = u8"čeština";
+    std::filesystem::create_directories(folder.Root() + game + "/data");
+    CPatchWriter patch;
+    patch.AddSection("ikony\x9A\x1B.lod");
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "p.ptc", patch.Build()));
+
+    const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --game-dir " + game);
+    EXPECT_EQ(applied.status, 1);
+    EXPECT_EQ(applied.out, u8"Upravuje se soubor \"ikonyš\\x1B.lod\"...\n");
+    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n");
+
+    const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
+    EXPECT_NE(json.out.find(u8"\"gameDir\": \"čeština/\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(u8"\"error\": \"Nelze otevřít LOD soubor \\\"čeština/data/ikonyš\\u001b.lod\\\".\""),
+              std::string::npos)
+        << json.out;
+}
+
+// A directory of 40 million entries fits a sparse 3 GiB archive but not a
+// 400 MB address space. AddressSanitizer needs far more address space itself.
+TEST(Lodpatch, RunningOutOfMemoryIsAFailureNotAnAbort)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+#endif
+    CGameFolder folder;
+    const std::uint32_t count = (3u << 30) / 76;
+    std::string head(272, '\0');
+    head.replace(4, 6, "MMVIII");
+    const std::string path = folder.Root() + "big.lod";
+    ASSERT_TRUE(WriteWholeFile(path, head + BytesOfU32(288) + BytesOfU32(count * 76) + BytesOfU32(0) +
+                                         BytesOfU32(count)));
+    std::filesystem::resize_file(path, 288 + std::uint64_t{count} * 76);
+
+    const Outcome listed = RunIn(folder.Root(), "ulimit -v 400000 && " + kLodpatch + " list big.lod");
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.err, "lodpatch: out of memory; list stopped\n");
+}
+
+// Only well-formed UTF-8 passes as it is; anything else is taken as
+// Windows-1250, so that JSON and the terminal always get valid UTF-8.
+TEST(Cp1250, PathsPassAsUtf8OnlyWhenWellFormed)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"plain", true},
+        {"\xC2\x80 \xDF\xBF", true},                 // two bytes, lowest and highest
+        {"\xE0\xA0\x80 \xED\x9F\xBF \xEF\xBF\xBF", true}, // three bytes around the surrogates
+        {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},   // U+10000 and U+10FFFF
+        {"\xC0\xAF", false},                            // overlong '/'
+        {"\xC1\xBF", false},                            // overlong
+        {"\xE0\x80\xAF", false},                        // overlong '/'
+        {"\xE0\x9F\xBF", false},                        // overlong
+        {"\xED\xA0\x80", false},                        // a surrogate
+        {"\xF0\x80\x80\xAF", false},                    // overlong '/'
+        {"\xF4\x90\x80\x80", false},                    // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},                    // no such lead byte
+        {"\xF7\xBF\xBF\xBF", false},
+        {"\xF8\x88\x80\x80\x80", false},
+        {"\x80", false},                                 // a lone continuation
+        {"\xC3", false},                                 // cut short
+        {"\xE2\x82", false},
+        {"\xC3\x28", false},                             // a continuation missing
+    };
+    for (const auto& [bytes, wellFormed] : cases) {
+        EXPECT_EQ(IsUtf8(bytes), wellFormed) << testing::PrintToString(bytes);
+        EXPECT_EQ(PathToUtf8(bytes), wellFormed ? bytes : Cp1250ToUtf8(bytes));
+        EXPECT_TRUE(IsUtf8(PathToUtf8(bytes)));
+    }
 }
 
 TEST(Cp1250, BecomesUtf8)
