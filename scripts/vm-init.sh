@@ -42,10 +42,14 @@ if mount_9p hostroot $root ro,cache=loose; then
   mkdir -p "$root$share" 2>/dev/null # where the share lies in one of those
 fi
 if $mounted && mount_9p share "$root$share" cache=mmap; then
-  chroot $root /usr/bin/env -i HOME=/root TERM=dumb LC_ALL=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash "$share/.vm-command"
-  echo $? >"$root$share/.vm-rc"
+  # Through a pipe, as on the host's side: no program takes the console for
+  # a terminal.
+  {
+    chroot $root /usr/bin/env -i HOME=/root LC_ALL=C.UTF-8 \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      /bin/bash "$share/.vm-command" </dev/null
+    echo $? >"$root$share/.vm-rc"
+  } 2>&1 | cat
   sync
 fi
 poweroff -f

@@ -15,6 +15,11 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cache=${NAVU_VM_CACHE:-/var/cache/navu-vm}
 
+# The package of Debian's current kernel, per the package lists.
+vm_kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }'
+}
+
 # Prints the folder of the cached kernel, making it first if there is none:
 # the kernel of Debian's linux-image-amd64 and the modules the initramfs needs.
 vm_kernel() {
@@ -24,7 +29,8 @@ vm_kernel() {
     printf '%s\n' "$found"
     return
   fi
-  package=$(apt-cache depends linux-image-amd64 | awk '$1 == "Depends:" && $2 ~ /^linux-image-/ { print $2; exit }')
+  package=$(vm_kernel_package)
+  [[ -n $package ]] || { apt-get update -qq && package=$(vm_kernel_package); }
   [[ -n $package ]] || { echo "vm-run: no kernel package found (apt-get update?)" >&2; return 1; }
   echo "vm-run: making the machine's kernel from $package (once, into $cache)" >&2
   mkdir -p "$cache"
