@@ -18,7 +18,7 @@ say() { printf 'test-windows (vm): %s\n' "$*"; }
 
 gui_pick_build || { say "Wine does not start here either: $gui_why"; exit 1; }
 [[ $gui_build == build-win ]] || { say "32-bit Wine does not start: $gui_why"; exit 1; }
-say "$(nproc) processors; $(wine --version); build-win/bin/NaVUInstaller.exe:$(objdump -f build-win/bin/NaVUInstaller.exe | grep -o ' file format.*')"
+say "$(nproc) processors; $(wine --version); build-win's test programs:$(objdump -f build-win/bin/app_tests.exe | grep -o ' file format.*')"
 
 mkdir -p "$work/bin"
 cp build-win/bin/*.exe "$work/bin/"

@@ -27,8 +27,12 @@ out=${E2E_OUT:-$root/$gui_build/e2e}
 shots=$out/shots
 lodpatch=$root/build/bin/lodpatch
 # The demo games and the reference result come from the native tools.
+# The 32-bit build makes the program the player gets in a build of its own
+# (shipped/, the win32 thread model): that one runs here.
+targets=(installer send-syscommand)
+[[ $gui_build == build-win ]] && targets+=(shipped-installer)
 if [[ -z ${E2E_PREBUILT:-} ]]; then
-  gui_build_windows "$gui_build" installer send-syscommand >/dev/null # nothing to do when run by test-windows.sh
+  gui_build_windows "$gui_build" "${targets[@]}" >/dev/null # nothing to do when run by test-windows.sh
   [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build --target lodpatch make-demo >/dev/null
 fi
@@ -37,7 +41,9 @@ mkdir -p "$out/games" "$out/bin" "$shots"
 # Nothing a user can press opens the captionless window's system menu: a
 # small program of the same build posts the About item's command instead.
 cp "$root/$gui_build/bin/send-syscommand.exe" "$out/bin/"
-exe=$(gui_installer_exe)
+exe=$root/$gui_build/shipped/bin/NaVUInstaller.exe
+[[ $gui_build == build-win ]] || exe=$(gui_installer_exe)
+echo "installer-e2e: ${exe#"$root"/}:$(objdump -f "$exe" | grep -o ' file format.*')"
 
 gui_close_on_exit
 
