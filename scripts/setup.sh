@@ -14,6 +14,7 @@ packages=(
   wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
   g++-mingw-w64-x86-64-posix wine64  # the tests' stand-in where 32-bit programs cannot run
   xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows
+  qemu-system-x86 busybox-static  # an emulated machine for the 32-bit build where 32-bit programs cannot run
   fonts-dejavu-extra fonts-linuxlibertine  # the letters of res/make-pictures.sh
   python3                      # the resources' check (res/check-resources.py) and pictures
 )

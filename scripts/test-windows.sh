@@ -1,45 +1,63 @@
 #!/usr/bin/env bash
-# Builds the 32-bit Windows programs and the engine tests with MinGW-w64, runs
-# the tests under Wine through CTest, then lodpatch.exe on a demo game. Where
-# the machine cannot run 32-bit programs at all (a kernel without IA-32
-# emulation, seen in some virtual machines), 32-bit Wine cannot start either:
-# the tests then run on a 64-bit build of the same code under 64-bit Wine.
+# Builds the Windows programs with MinGW-w64 and runs their tests under Wine.
+# Where this machine runs 32-bit programs, the shipped 32-bit build
+# (build-win) runs here: its tests one by one through CTest, the end-to-end
+# test of the installer, and lodpatch.exe on a demo game. Where it cannot (a
+# kernel without IA-32 emulation, seen in some virtual machines, refuses
+# every 32-bit program, 32-bit Wine too):
+#   - the 64-bit build of the same code (build-win64) runs here the same way
+#     under 64-bit Wine, but for the end-to-end test: quick, one process per
+#     test case, and the only run that shows the code clean for 64-bit
+#     pointers;
+#   - the 32-bit build runs in a software-emulated machine whose kernel runs
+#     32-bit programs (scripts/vm-run.sh, about 10 times slower): each test
+#     program once, whole, and the end-to-end test (scripts/test-windows-vm.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/wine-gui.sh
 
 run="$PWD/scripts/wine-run.sh"
 jobs=$(nproc)
+# A minimal system sets no locale, and Wine then cannot map non-ASCII file
+# names; the installer's own runs take the Czech code page (gui_wine).
+export LC_ALL=C.UTF-8
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build build-win -j "$jobs"
+# Configures and builds a Windows build folder: build_windows FOLDER TOOLCHAIN.
+build_windows() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" >/dev/null
+  cmake --build "$1" -j "$jobs"
+}
+build_windows build-win mingw-i686
 # The shipped program must load on Windows XP SP3: checked here, on every
 # machine, since build-win's own tests run only where 32-bit Wine does.
 python3 tests/imports/check-imports.py i686-w64-mingw32-objdump tests/imports/xp-sp3-exports.txt \
   build-win/shipped/bin/NaVUInstaller.exe
+# The demo games of lodpatch.exe's run and of the end-to-end test.
+[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target lodpatch make-demo >/dev/null
 
 build=build-win
-export WINEARCH=win32
 if ! probe=$(/usr/lib/wine/wine --version 2>&1); then
   if [[ $probe != *"Exec format error"* ]]; then
     echo "test-windows: wine does not start: $probe" >&2
     exit 1
   fi
-  echo "test-windows: this machine cannot run 32-bit programs: the tests run on the 64-bit build" >&2
+  echo "test-windows: this machine cannot run 32-bit programs: here the 64-bit build, the 32-bit one in an emulated machine" >&2
   build=build-win64
-  export WINEARCH=win64
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
-  cmake --build "$build" -j "$jobs"
+  build_windows "$build" mingw-x86_64
 fi
+case $build in
+  build-win) export WINEARCH=win32 ;;
+  build-win64) export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 ;;
+esac
+echo "test-windows: $build here under $("${WINELOADER:-wine}" --version);" \
+  "bin/NaVUInstaller.exe:$(objdump -f "$build/bin/NaVUInstaller.exe" | grep -o ' file format.*')"
 prefix="$PWD/$build/wineprefix"
-
-xvfb_pid=
 smoke="$PWD/$build/smoke"
+
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  gui_close
   rm -rf "$smoke"
 }
 trap cleanup EXIT
@@ -47,18 +65,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Console programs open no window, but Wine wants a display all the same.
-if [[ -z ${DISPLAY:-} ]]; then
-  mkdir -p "$smoke"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$smoke/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [[ -s $smoke/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
-  done
-  [[ -s $smoke/display ]] || { echo "test-windows: Xvfb gave no display" >&2; exit 1; }
-  export DISPLAY=":$(<"$smoke/display")"
-fi
+[[ -n ${DISPLAY:-} ]] || gui_start_display "$smoke"
 
 # Wine's helper processes inherit the output of whatever starts them, and CTest
 # waits until every holder of its pipe has closed it: a persistent wineserver
@@ -73,12 +80,11 @@ WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 "$run" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$build/wineboot.log" 2>&1
 
 ctest --test-dir "$build" --output-on-failure -j4
-bash tests/e2e/installer-e2e.sh # the real installer, driven on a screen of its own
+# The real installer, driven on a screen of its own: the shipped build only.
+if [[ $build == build-win ]]; then bash tests/e2e/installer-e2e.sh; fi
 
 # lodpatch.exe itself: its help, and a patch applied to a demo game made by the
 # native make-demo, the game folder given as Windows names it (drive Z: is /).
-[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target make-demo >/dev/null
 rm -rf "$smoke/demo"
 mkdir -p "$smoke"
 build/bin/make-demo "$smoke/demo" >/dev/null
@@ -112,3 +118,14 @@ for archive in "${archives[@]}"; do
   fi
 done
 echo "lodpatch.exe restore: ok, ${#archives[@]} archives put back from the verified backup"
+
+if [[ $build == build-win64 ]]; then
+  cleanup
+  trap - EXIT
+  # The machine writes only to build-win/vm: the logs, and the Wine prefix it
+  # keeps for the next run.
+  mkdir -p build-win/vm
+  started=$SECONDS
+  bash scripts/vm-run.sh build-win/vm bash scripts/test-windows-vm.sh build-win/vm
+  echo "test-windows: the 32-bit build's tests in the emulated machine took $((SECONDS - started)) s"
+fi

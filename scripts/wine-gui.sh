@@ -120,17 +120,23 @@ gui_windows_folder() {
   printf 'Z:%s\\' "${path//\//\\}"
 }
 
+# Every wait limit below is multiplied by GUI_WAIT_SCALE (default 1): Wine in
+# a software-emulated machine (scripts/vm-run.sh) is about ten times slower.
+gui_seconds() {
+  printf '%s' $(($1 * ${GUI_WAIT_SCALE:-1}))
+}
+
 # The first visible window whose title matches REGEX, waiting up to SECONDS:
 # gui_wait_window REGEX SECONDS; prints its X id, fails on time-out.
 gui_wait_window() {
   local ids
-  ids=$(timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || return 1
+  ids=$(timeout "$(gui_seconds "$2")" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || return 1
   printf '%s\n' "${ids%%$'\n'*}"
 }
 
 # Waits up to SECONDS until no visible window's title matches REGEX.
 gui_wait_window_gone() {
-  local end=$((SECONDS + $2))
+  local end=$((SECONDS + $(gui_seconds "$2")))
   while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
     ((SECONDS < end)) || return 1
     sleep 0.1
@@ -139,7 +145,7 @@ gui_wait_window_gone() {
 
 # Waits up to SECONDS for the process PID to end.
 gui_wait_exit() {
-  local end=$((SECONDS + $2))
+  local end=$((SECONDS + $(gui_seconds "$2")))
   while kill -0 "$1" 2>/dev/null; do
     ((SECONDS < end)) || return 1
     sleep 0.1

@@ -10,31 +10,40 @@
 #     archive is missing: the box "Chyba" with the step's message; after OK,
 #     Install works again; the readme viewer and the About box open and Esc
 #     closes them; ZAVŘÍT ends the program.
-# Screenshots of every state go to BUILD/e2e/shots, the run's files to
-# BUILD/e2e (BUILD: build-win, or build-win64 where 32-bit programs cannot
-# run). scripts/test-windows.sh runs it after the unit tests; alone:
+# Screenshots of every state go to OUT/shots, the run's files (the programs
+# too: they run from there) to OUT, by default BUILD/e2e (BUILD: build-win,
+# or build-win64 where 32-bit programs cannot run). scripts/test-windows.sh
+# runs it after the unit tests; alone:
 #   bash tests/e2e/installer-e2e.sh
+# Inside the virtual machine of scripts/vm-run.sh, whose root is read-only,
+# E2E_PREBUILT=1 skips the builds (made beforehand) and E2E_OUT sets OUT.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 source scripts/wine-gui.sh
 
 gui_pick_build || { echo "installer-e2e: Wine does not start: $gui_why" >&2; exit 1; }
-gui_build_windows "$gui_build" installer >/dev/null # nothing to do when run by test-windows.sh
-exe=$(gui_installer_exe)
-out=$root/$gui_build/e2e
+out=${E2E_OUT:-$root/$gui_build/e2e}
 shots=$out/shots
-rm -rf "$out/games" "$shots" "$out"/*.log
-mkdir -p "$out/games" "$shots"
-
-# The demo games and the reference result come from the native tools.
-[[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target lodpatch make-demo >/dev/null
 lodpatch=$root/build/bin/lodpatch
-
+# The demo games and the reference result come from the native tools.
+# The 32-bit build makes the program the player gets in a build of its own
+# (shipped/, the win32 thread model): that one runs here.
+targets=(installer send-syscommand)
+[[ $gui_build == build-win ]] && targets+=(shipped-installer)
+if [[ -z ${E2E_PREBUILT:-} ]]; then
+  gui_build_windows "$gui_build" "${targets[@]}" >/dev/null # nothing to do when run by test-windows.sh
+  [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target lodpatch make-demo >/dev/null
+fi
+rm -rf "$out/games" "$out/bin" "$shots" "$out"/*.log
+mkdir -p "$out/games" "$out/bin" "$shots"
 # Nothing a user can press opens the captionless window's system menu: a
 # small program of the same build posts the About item's command instead.
-"$gui_triple-g++-posix" -O2 -static -o "$out/send-syscommand.exe" tests/e2e/SendSysCommand.cpp
+cp "$root/$gui_build/bin/send-syscommand.exe" "$out/bin/"
+exe=$root/$gui_build/shipped/bin/NaVUInstaller.exe
+[[ $gui_build == build-win ]] || exe=$(gui_installer_exe)
+echo "installer-e2e: ${exe#"$root"/}:$(objdump -f "$exe" | grep -o ' file format.*')"
 
 gui_close_on_exit
 
@@ -71,11 +80,12 @@ same_archives() {
 }
 
 # Starts the installer from FOLDER, as the player does from the folder with
-# the patch: start_installer FOLDER NAME. Its trace goes to NAME.log; the main
-# window's id to main.
+# the patch, where it lies beside the patch: start_installer FOLDER NAME. Its
+# trace goes to NAME.log; the main window's id to main.
 start_installer() {
   relay_log=$out/$2.log
-  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$relay_log") &
+  cp "$exe" "$1/"
+  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$1/${exe##*/}" >/dev/null 2>"$relay_log") &
   installer_pid=$!
   if ! main=$(gui_wait_window '^NaVU Installer$' 60); then
     kill -0 "$installer_pid" 2>/dev/null || fail "$2: the program ended without a window; Wine's messages: $relay_log"
@@ -162,6 +172,7 @@ game=$(make_game good)
 gui_set_app_path "$(gui_windows_folder "$game/game")"
 start_installer "$game" good
 shot main-window
+clicked=$SECONDS
 gui_click_button "$main" install
 gui_wait_window '^Hotovo$' 30 >/dev/null || fail "good game: no box Hotovo after Install"
 shot success
@@ -169,7 +180,7 @@ expect_message "good game" "Čeština byla úspěšně nainstalována."
 press_ok "good game" Hotovo
 same_archives "$expected" "$game" || fail "good game: the archives differ from what lodpatch apply makes"
 [[ ! -e $game/game/Data/\$\$\$temp.lod ]] || fail "good game: \$\$\$temp.lod left in the data folder"
-pass "good game: Hotovo; the archives are byte for byte those of lodpatch apply"
+pass "good game: Hotovo $((SECONDS - clicked)) s after the click; the archives are byte for byte those of lodpatch apply"
 
 # The same click opened the progress window a moment ago.
 gui_click_button "$main" install
@@ -223,7 +234,7 @@ gui_wait_window_gone '^O p.*ekladu\.\.\.$' 10 || fail "Esc did not close the rea
 kill -0 "$installer_pid" 2>/dev/null || fail "the program ended with the readme viewer"
 pass "the readme viewer opens and Esc closes it"
 
-gui_wine "$out/send-syscommand.exe" 'NaVU Installer' 16 || fail "the About command could not be sent"
+gui_wine "$out/bin/send-syscommand.exe" 'NaVU Installer' 16 || fail "the About command could not be sent"
 gui_wait_window '^About NaVU Installer$' 15 >/dev/null || fail "system command 16 opened no About box"
 shot about-box
 xdotool key Escape
