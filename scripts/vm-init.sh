@@ -11,8 +11,12 @@ exec >/dev/console 2>&1
 modprobe -a virtio_pci 9pnet_virtio 9p || echo "vm-init: the 9p modules did not load"
 
 share=
+cwd=/
 for word in $(cat /proc/cmdline); do
-  case $word in navu.share=*) share=${word#navu.share=} ;; esac
+  case $word in
+    navu.share=*) share=${word#navu.share=} ;;
+    navu.cwd=*) cwd=${word#navu.cwd=} ;;
+  esac
 done
 
 # The 9p devices appear once virtio_pci has found them.
@@ -26,6 +30,22 @@ mount_9p() {
 }
 
 root=/newroot
+
+# A folder of the host's root in memory, writable; the folder the command runs
+# in (a clone under /tmp or /root, say) stays the host's, seen through it.
+writable_place() {
+  case "$cwd/" in
+    "$1"/*)
+      mkdir -p /keep
+      mount -o bind "$root$cwd" /keep
+      mount -t tmpfs -o mode=1777 tmpfs "$root$1"
+      mkdir -p "$root$cwd"
+      mount -o bind /keep "$root$cwd"
+      umount /keep
+      ;;
+    *) mount -t tmpfs -o mode=1777 tmpfs "$root$1" ;;
+  esac
+}
 mkdir -p $root
 mounted=false
 if mount_9p hostroot $root ro,cache=loose; then
@@ -37,7 +57,7 @@ if mount_9p hostroot $root ro,cache=loose; then
   ln -s /proc/self/fd $root/dev/fd # what udev would make; bash needs it for <(...)
   mount -t devpts devpts $root/dev/pts
   for dir in /dev/shm /tmp /run /var/tmp /var/lib/xkb /root; do
-    mount -t tmpfs -o mode=1777 tmpfs "$root$dir"
+    writable_place "$dir"
   done
   mkdir -p "$root$share" 2>/dev/null # where the share lies in one of those
 fi

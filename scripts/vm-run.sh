@@ -76,6 +76,7 @@ vm_initramfs() {
 share=$(realpath "$1")
 shift
 [[ $share =~ ^[A-Za-z0-9/._-]+$ ]] || { echo "vm-run: the shared folder's path must be plain: $share" >&2; exit 2; }
+[[ $PWD =~ ^[A-Za-z0-9/._-]+$ ]] || { echo "vm-run: the current folder's path must be plain: $PWD" >&2; exit 2; }
 
 kernel=$(vm_kernel)
 initrd=$(vm_initramfs "$kernel")
@@ -91,7 +92,7 @@ timeout "${NAVU_VM_TIMEOUT:-3600}" qemu-system-x86_64 \
   -machine q35 -accel tcg,thread=multi -cpu max,-smap -smp "$(nproc)" -m "${NAVU_VM_MEMORY:-6144}" \
   -display none -vga none -serial stdio -monitor none -no-reboot -nic none \
   -kernel "$kernel/vmlinuz" -initrd "$initrd" \
-  -append "console=ttyS0 quiet loglevel=1 panic=-1 navu.share=$share" \
+  -append "console=ttyS0 quiet loglevel=1 panic=-1 navu.share=$share navu.cwd=$PWD" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$share,mount_tag=share,security_model=none,multidevs=remap" \
   </dev/null || true

@@ -222,7 +222,13 @@ TEST_F(ApplyPatchFailure, AnArchiveThatWouldPassFourGigabytes)
     const std::string head = PatchFor("x.lod").substr(0, 57);
     const std::uint32_t length = 0xFFFFFF00u;
     m_game.WritePatch(head + BytesOfU32(length));
-    std::filesystem::resize_file(m_game.PatchPath(), 61 + std::uint64_t{length});
+    // Its last byte written through a 64-bit seek: the i686 C++ library cannot
+    // resize a file past 2 GiB.
+    CFileStream patch;
+    ASSERT_TRUE(patch.Open(m_game.PatchPath(), "r+b"));
+    ASSERT_TRUE(patch.Seek(60 + std::uint64_t{length}));
+    ASSERT_TRUE(patch.Write("", 1));
+    ASSERT_TRUE(patch.Close());
     ExpectFailure("LOD soubor \"" + m_game.DataDir() + "x.lod\" by po úpravě přesáhl 4 GB.");
 }
 
