@@ -209,11 +209,13 @@ gui_shot() {
 }
 
 # Stops what gui_open_prefix and gui_start_display started.
+# Never fails: under set -e, a wineserver already gone would otherwise turn a
+# passing script's exit status into 1 when this runs from its EXIT trap.
 gui_close() {
-  [[ -n ${WINEPREFIX:-} ]] && wineserver -k >/dev/null 2>&1
+  if [[ -n ${WINEPREFIX:-} ]]; then wineserver -k >/dev/null 2>&1 || true; fi
   if [[ -n $gui_xvfb_pid ]]; then
-    kill "$gui_xvfb_pid" 2>/dev/null
-    wait "$gui_xvfb_pid" 2>/dev/null
+    kill "$gui_xvfb_pid" 2>/dev/null || true
+    wait "$gui_xvfb_pid" 2>/dev/null || true
     gui_xvfb_pid=
   fi
   return 0
