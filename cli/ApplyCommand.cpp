@@ -27,7 +27,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: lodpatch apply [--game-dir DIR | --wine-prefix DIR] [--patch FILE]\n"
-    "                      [--backup DIR] [--dry-run [--json]]\n"
+    "                      [--backup DIR] [--dry-run [--json]] [-q]\n"
     "\n"
     "Applies the translation patch to the LOD archives in the game's data folder.\n"
     "\n"
@@ -39,7 +39,9 @@ constexpr char kUsage[] =
     "  --backup DIR       first copy every archive the patch changes into DIR\n"
     "                     ('lodpatch restore DIR' puts them back)\n"
     "  --dry-run          check the patch, every archive and every name; write nothing\n"
-    "  --json             with --dry-run: the report as JSON\n";
+    "  --json             with --dry-run: the report as JSON\n"
+    "  -q, --quiet        only errors: no progress, no status lines, no report\n"
+    "                     but the JSON one\n";
 
 struct ApplyJob {
     std::string gameDir;
@@ -80,7 +82,7 @@ int Interrupted()
     return CInterruption::ExitStatus();
 }
 
-int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
+int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson, bool quiet)
 {
     CConsoleSystem system;
     CPatchStep step(sink, system, job.gameDir, job.patchPath);
@@ -91,7 +93,7 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
         return Interrupted();
     if (asJson) {
         WriteReport(job, step, ok, sink);
-    } else {
+    } else if (!quiet) {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
                 std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
@@ -102,14 +104,14 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
 }
 
 // Checks everything first, so that the backup holds exactly what will change.
-int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDir)
+int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDir, bool quiet)
 {
     CConsoleSystem system;
     CPatchStep check(sink, system, job.gameDir, job.patchPath);
     check.SetDryRun(true);
     sink.SetQuiet(true);
     const bool ok = check.ApplyPatch(1);
-    sink.SetQuiet(false);
+    sink.SetQuiet(quiet);
     if (!ok)
         return kExitFailed;
 
@@ -126,23 +128,31 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
         std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", TerminalText(error, given).c_str());
         return kExitFailed;
     }
-    std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
+    if (!quiet)
+        std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
     return kExitOk;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption, "--patch", "--backup"}, {"--dry-run", "--json"});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption, "--patch", "--backup"},
+                            {"--dry-run", "--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (!line.Positionals().empty())
         return UsageError("unexpected argument \"" + line.Positionals()[0] + "\"", kUsage);
     if (line.Has("--json") && !line.Has("--dry-run"))
         return UsageError("--json goes with --dry-run", kUsage);
+    if (const std::string problem = GameDirProblem(line); !problem.empty())
+        return UsageError(problem, kUsage);
+    if (line.Value("--backup") && line.Value("--backup")->empty())
+        return UsageError("--backup needs a folder", kUsage);
+    const bool quiet = IsQuiet(line);
 
     const CInterruption interruption;
     CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
     sink.SetSilent(line.Has("--json"));
+    sink.SetQuiet(quiet);
     ApplyJob job;
     // The game is found first: a download store's folder is checked against
     // the patch given or in the current folder; the patch may then lie beside it.
@@ -153,15 +163,15 @@ int Run(const std::vector<std::string>& args)
     job.gameDir = *gameDir;
     const std::optional<std::string> patch = line.Value("--patch");
     job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
-    if (!patch && !line.Has("--json"))
+    if (!patch && !line.Has("--json") && !quiet)
         std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
     sink.KeepAsGiven(job.gameDir);
     sink.KeepAsGiven(job.patchPath);
 
     if (line.Has("--dry-run"))
-        return DryRun(job, sink, line.Has("--json"));
+        return DryRun(job, sink, line.Has("--json"), quiet);
     if (const std::optional<std::string> backupDir = line.Value("--backup"))
-        if (BackUp(job, sink, *backupDir) != kExitOk)
+        if (BackUp(job, sink, *backupDir, quiet) != kExitOk)
             return CInterruption::Requested() ? Interrupted() : kExitFailed;
     CConsoleSystem system;
     if (CPatchStep(sink, system, job.gameDir, job.patchPath).ApplyPatch(1))

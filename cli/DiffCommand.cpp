@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH\n"
+    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [-q]\n"
     "\n"
     "Builds the patch that turns the original LOD archives into the translated ones:\n"
     "applying PATCH to ORIGINAL gives TRANSLATED byte for byte.\n"
@@ -33,8 +33,11 @@ constexpr char kUsage[] =
     "applying it always packs an archive. Anything else (an entry added, removed,\n"
     "renamed or moved, a changed head, directory record or other header word, an\n"
     "unpacked translated archive) is listed on stderr and nothing is written.\n"
+    "When nothing differs, the patch is written all the same (it changes\n"
+    "nothing) and a warning says so.\n"
     "\n"
-    "  -o, --output PATCH  the patch file to write\n";
+    "  -o, --output PATCH  the patch file to write\n"
+    "  -q, --quiet         only errors and warnings: no summary\n";
 
 struct ArchivePair {
     std::string name; // as the patch names it
@@ -83,7 +86,8 @@ bool ListArchives(const std::string& folder, ArchivesByName& archives)
             archives[FoldedAscii(name)].push_back(name);
     }
     if (error)
-        std::fprintf(stderr, "lodpatch: cannot list \"%s\": %s\n", folder.c_str(), error.message().c_str());
+        std::fprintf(stderr, "lodpatch: cannot list \"%s\": %s\n", TerminalText(folder, {folder}).c_str(),
+                     error.message().c_str());
     return !error;
 }
 
@@ -115,7 +119,7 @@ std::optional<int> FindPairs(const std::string& original, const std::string& tra
     const PathKind translatedKind = KindOf(translated);
     if (originalKind == PathKind::Missing || translatedKind == PathKind::Missing) {
         const std::string& missing = originalKind == PathKind::Missing ? original : translated;
-        std::fprintf(stderr, "lodpatch: \"%s\" does not exist\n", missing.c_str());
+        std::fprintf(stderr, "lodpatch: \"%s\" does not exist\n", TerminalText(missing, {missing}).c_str());
         return kExitFailed;
     }
     if (originalKind != translatedKind)
@@ -158,11 +162,16 @@ bool WritePatchFile(const std::string& path, const std::string& bytes)
     return false;
 }
 
-void ReportProblems(const CPatchDiff& diff)
+// The archives' names are file names as the folders hold them; entry names
+// are Windows-1250, as the game keeps them.
+void ReportProblems(const CPatchDiff& diff, const std::vector<ArchivePair>& pairs)
 {
+    std::vector<std::string> fileNames;
+    for (const ArchivePair& pair : pairs)
+        fileNames.push_back(pair.name);
     std::fputs("lodpatch: these differences cannot be carried by a patch; nothing was written:\n", stderr);
     for (const std::string& problem : diff.Problems())
-        std::fprintf(stderr, "  %s\n", TerminalText(problem).c_str());
+        std::fprintf(stderr, "  %s\n", TerminalText(problem, fileNames).c_str());
 }
 
 void PrintNames(const char* heading, const std::vector<std::string>& names)
@@ -193,12 +202,12 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
     std::printf("Compared %zu archive(s): %zu section(s), %zu entries, %llu payload bytes.\n",
                 diff.Archives().size(), diff.SectionCount(), diff.EntryCount(),
                 static_cast<unsigned long long>(diff.PayloadBytes()));
-    std::printf("Wrote %s (%zu bytes).\n", patchPath.c_str(), patchBytes);
+    std::printf("Wrote %s (%zu bytes).\n", TerminalText(patchPath, {patchPath}).c_str(), patchBytes);
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o", "--output"}, {});
+    const CCommandLine line(args, {"-o", "--output"}, {kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() != 2)
@@ -218,7 +227,7 @@ int Run(const std::vector<std::string>& args)
     for (const ArchivePair& pair : pairs)
         diff.CompareArchives(pair.name, pair.originalPath, pair.translatedPath);
     if (!diff.Problems().empty()) {
-        ReportProblems(diff);
+        ReportProblems(diff, pairs);
         return kExitFailed;
     }
     if (pairs.empty()) {
@@ -228,10 +237,17 @@ int Run(const std::vector<std::string>& args)
 
     const std::string patch = diff.BuildPatch();
     if (!WritePatchFile(*output, patch)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\"; nothing was written\n", output->c_str());
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\"; nothing was written\n",
+                     TerminalText(*output, {*output}).c_str());
         return kExitFailed;
     }
-    PrintSummary(diff, unpaired, *output, patch.size());
+    if (!IsQuiet(line))
+        PrintSummary(diff, unpaired, *output, patch.size());
+    // The patch is written all the same: PATCH then always matches the folders,
+    // never an older patch left there.
+    if (diff.SectionCount() == 0)
+        std::fputs("lodpatch: warning: nothing differs between ORIGINAL and TRANSLATED; the patch changes nothing\n",
+                   stderr);
     return kExitOk;
 }
 

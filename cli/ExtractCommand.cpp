@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw]\n"
+    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw] [-q]\n"
     "\n"
     "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
     "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
@@ -30,11 +30,14 @@ constexpr char kUsage[] =
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
     "  -o DIR   the folder to write to; made when missing\n"
     "  --raw    write each entry as stored (name copy, header and payload),\n"
-    "           not its content\n";
+    "           not its content\n"
+    "  -q, --quiet\n"
+    "           only errors: no count of the files written\n";
 
 struct ExtractJob {
     std::string outDir;
     bool whole = false;
+    bool quiet = false;
 };
 
 // The entries the names pick, in directory order; all of them without names.
@@ -143,13 +146,14 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
             allWritten = false;
         }
     }
-    std::printf("%zu %s written to %s\n", written, written == 1 ? "file" : "files", job.outDir.c_str());
+    if (!job.quiet)
+        std::printf("%zu %s written to %s\n", written, written == 1 ? "file" : "files", job.outDir.c_str());
     return allWritten;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {"--raw"});
+    const CCommandLine line(args, {"-o"}, {"--raw", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
@@ -179,7 +183,7 @@ int Run(const std::vector<std::string>& args)
         std::fprintf(stderr, "lodpatch: cannot make the folder \"%s\"\n", outDir->c_str());
         return kExitFailed;
     }
-    return ExtractAll(archive, selected, {*outDir, line.Has("--raw")}) ? kExitOk : kExitFailed;
+    return ExtractAll(archive, selected, {*outDir, line.Has("--raw"), IsQuiet(line)}) ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch pack ARCHIVE FILE... -o NEW\n"
+    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [-q]\n"
     "\n"
     "Writes NEW, a copy of the LOD archive in which each FILE replaces the entries\n"
     "of its file name (the letter case of A to Z does not matter), as 'lodpatch\n"
@@ -31,7 +31,9 @@ constexpr char kUsage[] =
     "\n"
     "  ARCHIVE  the LOD archive to start from, such as original/Data/events.lod\n"
     "  FILE     an edited entry, such as texts/global.txt\n"
-    "  -o NEW   the archive to write; never ARCHIVE itself\n";
+    "  -o NEW   the archive to write; never ARCHIVE itself\n"
+    "  -q, --quiet\n"
+    "           only errors: no count of the entries replaced\n";
 
 // One entry's data in the new archive.
 struct PackedEntry {
@@ -179,7 +181,7 @@ bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, c
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {});
+    const CCommandLine line(args, {"-o"}, {kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() < 2)
@@ -190,10 +192,8 @@ int Run(const std::vector<std::string>& args)
 
     const std::string& path = line.Positionals()[0];
     std::error_code error;
-    if (fs::equivalent(*output, path, error)) {
-        std::fprintf(stderr, "lodpatch: -o names the archive itself; pack writes a copy\n");
-        return kExitFailed;
-    }
+    if (fs::equivalent(*output, path, error))
+        return UsageError("-o names the archive itself; pack writes a copy", kUsage);
     CArchiveReader archive;
     std::string problem;
     if (!archive.Open(path, problem)) {
@@ -207,6 +207,8 @@ int Run(const std::vector<std::string>& args)
         std::fputs("lodpatch: nothing written\n", stderr);
         return kExitFailed;
     }
+    if (IsQuiet(line))
+        return kExitOk;
     std::size_t replaced = 0;
     for (const PackedEntry& entry : packed)
         replaced += entry.replaced ? 1 : 0;

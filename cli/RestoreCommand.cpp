@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR]\n"
+    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [-q]\n"
     "\n"
     "Puts the archives saved by 'lodpatch apply --backup DIR' back into the game's\n"
     "data folder: every file that DIR's manifest (lodpatch-backup.txt) names goes to\n"
@@ -39,7 +39,8 @@ constexpr char kUsage[] =
     "  DIR                the backup folder\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
-    "                     installer would (default: $WINEPREFIX, else ~/.wine)\n";
+    "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
+    "  -q, --quiet        only errors: no line per archive restored\n";
 
 bool Refuse(const std::string& problem)
 {
@@ -151,7 +152,7 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
 // installation, under the data folder's lock and after putting back what a
 // crashed run left.
 bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, const std::vector<BackupFile>& files,
-                const std::vector<std::string>& given)
+                const std::vector<std::string>& given, bool quiet)
 {
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size());
     std::unique_ptr<ISystem::Lock> lock;
@@ -195,21 +196,22 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
         return false;
     }
     for (const std::string& archive : archives)
-        std::printf("Restored %s\n", TerminalText(archive, given).c_str());
+        if (!quiet)
+            std::printf("Restored %s\n", TerminalText(archive, given).c_str());
     return true;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
         return UsageError("restore needs the backup folder", kUsage);
     if (line.Positionals().size() > 1)
         return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"", kUsage);
-    if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
-        return UsageError("--game-dir needs a folder", kUsage);
+    if (const std::string problem = GameDirProblem(line); !problem.empty())
+        return UsageError(problem, kUsage);
 
     const CInterruption interruption;
     const std::string& backupDir = line.Positionals()[0];
@@ -222,7 +224,7 @@ int Run(const std::vector<std::string>& args)
         return kExitFailed;
 
     CConsoleSystem system;
-    if (RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}))
+    if (RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, IsQuiet(line)))
         return kExitOk;
     return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;
 }
