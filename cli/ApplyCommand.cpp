@@ -40,8 +40,8 @@ constexpr char kUsage[] =
     "                     ('lodpatch restore DIR' puts them back)\n"
     "  --dry-run          check the patch, every archive and every name; write nothing\n"
     "  --json             with --dry-run: the report as JSON\n"
-    "  -q, --quiet        only errors: no progress, no status lines, no report\n"
-    "                     but the JSON one\n";
+    "  -q, --quiet        only errors and warnings: no progress, no status\n"
+    "                     lines, no report but the JSON one\n";
 
 struct ApplyJob {
     std::string gameDir;

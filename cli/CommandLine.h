@@ -38,9 +38,9 @@ private:
 // first empty one) on stderr; returns kExitUsage. lodpatch adds where to read more.
 int UsageError(const std::string& problem, const char* usage);
 
-// -q, --quiet: only errors and warnings. What a command was asked for (its
-// report, its JSON) still goes to stdout; progress, status lines and
-// summaries do not.
+// -q, --quiet: only errors and warnings. JSON that was asked for still goes
+// to stdout; progress, status lines, summaries and reports do not. The
+// commands whose output is what they were run for (info, list) take no -q.
 inline const char* const kQuietFlag = "-q";
 inline const char* const kQuietLongFlag = "--quiet";
 bool IsQuiet(const CCommandLine& line);

@@ -32,7 +32,7 @@ constexpr char kUsage[] =
     "  --raw    write each entry as stored (name copy, header and payload),\n"
     "           not its content\n"
     "  -q, --quiet\n"
-    "           only errors: no count of the files written\n";
+    "           only errors and warnings: no count of the files written\n";
 
 struct ExtractJob {
     std::string outDir;

@@ -33,7 +33,7 @@ constexpr char kUsage[] =
     "  FILE     an edited entry, such as texts/global.txt\n"
     "  -o NEW   the archive to write; never ARCHIVE itself\n"
     "  -q, --quiet\n"
-    "           only errors: no count of the entries replaced\n";
+    "           only errors and warnings: no count of the entries replaced\n";
 
 // One entry's data in the new archive.
 struct PackedEntry {

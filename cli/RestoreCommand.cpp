@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
     "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
-    "  -q, --quiet        only errors: no line per archive restored\n";
+    "  -q, --quiet        only errors and warnings: no line per archive restored\n";
 
 bool Refuse(const std::string& problem)
 {

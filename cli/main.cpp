@@ -35,7 +35,7 @@ void PrintHelp(std::FILE* out)
                "  -h, --help  this help; 'lodpatch COMMAND --help' or 'lodpatch help COMMAND'\n"
                "              tells more of each\n"
                "  --version   the version and copyright\n"
-               "\nAfter '--' every argument is a name, even one that starts with '-'.\n"
+               "\nAfter '--' every argument is a name, even one that starts with '-'.\n\n"
                "Exit status: 0 done, 1 failed, 2 usage error.\n",
                out);
 }
@@ -86,7 +86,7 @@ int UnknownName(const std::string& name)
 // "help" alone is --help; "help COMMAND" is "COMMAND --help".
 int Help(const std::vector<std::string>& args)
 {
-    if (args.size() == 1) {
+    if (args.size() == 1 || (args.size() == 2 && (args[1] == "help" || args[1] == "-h" || args[1] == "--help"))) {
         PrintHelp(stdout);
         return kExitOk;
     }
