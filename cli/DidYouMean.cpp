@@ -38,6 +38,9 @@ std::string DidYouMean(const std::string& typed, const std::vector<std::string>&
     const std::string* nearest = nullptr;
     std::size_t nearestDistance = kMaxEdits + 1;
     for (const std::string& candidate : candidates) {
+        const std::size_t longer = std::max(typed.size(), candidate.size());
+        if (longer - std::min(typed.size(), candidate.size()) > kMaxEdits)
+            continue; // too far apart in length alone; a long argument costs nothing
         const std::size_t distance = EditDistance(typed, candidate);
         if (distance > 0 && distance <= AllowedEdits(candidate) && distance < nearestDistance) {
             nearest = &candidate;
