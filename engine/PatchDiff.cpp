@@ -5,6 +5,7 @@
 #include "StreamChunks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,6 +33,17 @@ std::string Quoted(std::string_view text)
 std::string FromTo(std::uint32_t from, std::uint32_t to)
 {
     return "(" + Hex(from) + " -> " + Hex(to) + ")";
+}
+
+using Header = std::array<std::uint8_t, kEntryHeaderBytes>;
+
+// What a patch entry of this kind and these words makes of a header.
+Header Patched(const std::uint8_t* original, std::uint8_t kind, std::uint32_t headerWord1, std::uint32_t headerWord6)
+{
+    Header header;
+    std::memcpy(header.data(), original, header.size());
+    ApplyPatchWords(header.data(), kind, headerWord1, headerWord6);
+    return header;
 }
 
 const char* VariantName(LodVariant variant)
@@ -298,20 +310,17 @@ void CPatchDiff::CheckHeaderWords(std::size_t k, const EntryChange& change)
 {
     const std::uint8_t* original = change.original;
     const std::uint8_t* translated = change.translated;
+    const std::uint32_t storedSize = HeaderWord(translated, kStoredSizeWord);
     const std::uint32_t contentSize = HeaderWord(translated, kContentSizeWord);
-    std::uint8_t plain[kEntryHeaderBytes];
-    std::uint8_t mirrored[kEntryHeaderBytes];
-    std::memcpy(plain, original, kEntryHeaderBytes);
-    std::memcpy(mirrored, original, kEntryHeaderBytes);
-    ApplyPatchWords(plain, 0, HeaderWord(translated, kStoredSizeWord), contentSize);
-    ApplyPatchWords(mirrored, kMirroringKind, HeaderWord(translated, kStoredSizeWord), contentSize);
+    const Header plain = Patched(original, 0, storedSize, contentSize);
+    const Header mirrored = Patched(original, kMirroringKind, storedSize, contentSize);
 
     for (int index = 0; index < kHeaderWordCount; ++index)
-        if (index != kMirrorWord && HeaderWord(translated, index) != HeaderWord(plain, index))
+        if (index != kMirrorWord && HeaderWord(translated, index) != HeaderWord(plain.data(), index))
             EntryProblem(k, "header word " + std::to_string(index) + " changed " +
                                 FromTo(HeaderWord(original, index), HeaderWord(translated, index)));
     const std::uint32_t mirror = HeaderWord(translated, kMirrorWord);
-    if (mirror != HeaderWord(plain, kMirrorWord) && mirror != HeaderWord(mirrored, kMirrorWord))
+    if (mirror != HeaderWord(plain.data(), kMirrorWord) && mirror != HeaderWord(mirrored.data(), kMirrorWord))
         EntryProblem(k, "header word 0 changed " + FromTo(HeaderWord(original, kMirrorWord), mirror) +
                             ", and a patch can only set it to header word 6 (" + Hex(contentSize) + ")");
 }
@@ -381,11 +390,9 @@ bool CPatchDiff::GroupAgrees(const std::vector<std::size_t>& group, const std::v
         std::vector<std::string> differences;
         if (k != group.front() && !TranslatedPayloadIs(k, entry.payload))
             differences.push_back("payload");
-        std::uint8_t applied[kEntryHeaderBytes];
-        std::memcpy(applied, change.original, kEntryHeaderBytes);
-        ApplyPatchWords(applied, entry.kind, entry.headerWord1, entry.headerWord6);
+        const Header applied = Patched(change.original, entry.kind, entry.headerWord1, entry.headerWord6);
         for (int index = 0; index < kHeaderWordCount; ++index)
-            if (HeaderWord(applied, index) != HeaderWord(change.translated, index))
+            if (HeaderWord(applied.data(), index) != HeaderWord(change.translated, index))
                 differences.push_back("header word " + std::to_string(index));
         if (differences.empty())
             continue;
