@@ -17,7 +17,7 @@ inline constexpr int kMirrorWord = 0;      // repeats word 6 where a patch entry
 inline constexpr int kStoredSizeWord = 1;  // the payload's size as stored
 inline constexpr int kContentSizeWord = 6; // the content's size; 0 when stored as it is
 
-inline constexpr std::uint8_t kMirroringKind = 1;
+inline constexpr std::uint8_t kMirroringKind = 1; // the patch entries' kind that sets word 0 too
 
 std::uint32_t HeaderWord(const std::uint8_t* header, int index);
 void SetHeaderWord(std::uint8_t* header, int index, std::uint32_t value);
