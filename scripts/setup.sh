@@ -9,6 +9,7 @@ packages=(
   help2man dpkg-dev file bash-completion  # lodpatch's man page, its .deb (dpkg-shlibdeps) and completion test
   googletest libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes
+  clang-format                 # the sources' layout (scripts/check-format.sh)
   g++-mingw-w64-i686           # the Windows build
   zip                          # the distribution's reproducible NaVU-<version>.zip
   wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
