@@ -32,8 +32,8 @@ void ExpectNamingRules(const json& value, const std::string& where)
     for (const auto& [key, item] : value.items()) {
         const std::string at = where + "." + key;
         const bool isCount = endsWith(key, "Count") || key == "payloadSize";
-        const bool isList = key == "entries" || key == "sections" || key == "files" || key == "archives" ||
-                            key == "problems";
+        const bool isList =
+            key == "entries" || key == "sections" || key == "files" || key == "archives" || key == "problems";
         EXPECT_TRUE(!isCount || item.is_number_unsigned()) << at;
         EXPECT_TRUE(key != "size" || item.is_number_unsigned() || item.is_null()) << at;
         EXPECT_TRUE(!isList || item.is_array()) << at;
@@ -46,13 +46,20 @@ void ExpectNamingRules(const json& value, const std::string& where)
 bool HasType(const json& value, char type)
 {
     switch (type) {
-    case 's': return value.is_string();
-    case 'n': return value.is_number_unsigned();
-    case 'b': return value.is_boolean();
-    case 'a': return value.is_array();
-    case 'o': return value.is_object();
-    case '0': return value.is_null();
-    default: return false;
+    case 's':
+        return value.is_string();
+    case 'n':
+        return value.is_number_unsigned();
+    case 'b':
+        return value.is_boolean();
+    case 'a':
+        return value.is_array();
+    case 'o':
+        return value.is_object();
+    case '0':
+        return value.is_null();
+    default:
+        return false;
     }
 }
 
@@ -76,16 +83,19 @@ const ReportCase kCases[] = {
     {"extract game/Data/events.lod -o out", "extract", 0, "archive:s output:s raw:b fileCount:n files:a", nullptr},
     {"extract game/Data/events.lod nothing.txt -o out", "extract", 1, "archive:s output:s fileCount:n files:a",
      "game/Data/events.lod"},
-    {"pack game/Data/events.lod edited/global.txt -o new.lod", "pack", 0, "archive:s output:s replacedCount:n unchangedCount:n",
-     nullptr},
-    {"pack game/Data/events.lod edited/missing.txt -o new2.lod", "pack", 1, "archive:s output:s", "edited/missing.txt"},
+    {"pack game/Data/events.lod edited/global.txt -o new.lod", "pack", 0,
+     "archive:s output:s replacedCount:n unchangedCount:n", nullptr},
+    {"pack game/Data/events.lod edited/missing.txt -o new2.lod", "pack", 1, "archive:s output:s",
+     "edited/missing.txt"},
     {"diff game/Data/events.lod new.lod -o p.ptc", "diff", 0,
      "original:s translated:s output:s size:n sectionCount:n entryCount:n payloadSize:n archives:a onlyOriginal:a "
      "onlyTranslated:a problems:a",
      nullptr},
-    {"diff game/Data/missing.lod new.lod -o q.ptc", "diff", 1, "original:s translated:s output:s size:0", "game/Data/missing.lod"},
+    {"diff game/Data/missing.lod new.lod -o q.ptc", "diff", 1, "original:s translated:s output:s size:0",
+     "game/Data/missing.lod"},
     {"apply --game-dir game --dry-run", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:0 sections:a", nullptr},
-    {"apply --game-dir game --backup backup", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:s sections:a", nullptr},
+    {"apply --game-dir game --backup backup", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:s sections:a",
+     nullptr},
     {"apply --game-dir missing", "apply", 1, "dryRun:b patch:s gameDir:s sections:a", nullptr},
     {"restore backup --game-dir game", "restore", 0, "backupDir:s gameDir:s archives:a", nullptr},
     {"restore missing --game-dir game", "restore", 1, "backupDir:s gameDir:0 archives:a", "missing"},
@@ -121,7 +131,8 @@ TEST(JsonReport, EveryCommandGivesOneObjectOfTheSameShape)
         ASSERT_TRUE(error.is_object());
         EXPECT_FALSE(error.value("message", "").empty());
         EXPECT_NE(outcome.err.find(error.value("message", "?").substr(0, 20)), std::string::npos)
-            << "the same line on stderr:\n" << outcome.err;
+            << "the same line on stderr:\n"
+            << outcome.err;
         EXPECT_EQ(error["path"], c.errorPath ? json(c.errorPath) : json(nullptr));
         EXPECT_TRUE(error["reason"].is_null() || error["reason"].is_string());
     }
@@ -167,7 +178,8 @@ TEST(JsonReport, NamesWithControlOrForeignBytesStayValidJson)
     const Outcome refused = RunIn(folder.Root(), kLodpatch + " extract --json game/data/\xE8.lod -o out");
     EXPECT_EQ(refused.status, 1);
     const json extracted = ParsedReport(refused);
-    EXPECT_EQ(extracted["error"]["message"], u8"entry 1 \"bad\\x1B˙š.txt\" not written: its name is not a safe file name");
+    EXPECT_EQ(extracted["error"]["message"],
+              u8"entry 1 \"bad\\x1B˙š.txt\" not written: its name is not a safe file name");
     EXPECT_EQ(extracted["archive"], u8"game/data/č.lod");
 }
 
