@@ -2,6 +2,7 @@
 #include "Cp1250.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
+#include "JsonReport.h"
 #include "TerminalSink.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ TEST(Lodpatch, UsageErrorsExitWithTwo)
         {"apply --game-dir", "Usage: lodpatch apply"},
         {"apply --game-dir g --bogus", "Usage: lodpatch apply"},
         {"apply g", "Usage: lodpatch apply"},
-        {"apply --game-dir g --json", "Usage: lodpatch apply"},
+        {"apply --game-dir g --json=yes", "Usage: lodpatch apply"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + c.args);
@@ -102,10 +103,10 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
     EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
-    EXPECT_NE(json.out.find(u8"\"gameDir\": \"čeština/\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find(u8"\"error\": \"Nelze otevřít LOD soubor \\\"čeština/data/ikonyš\\u001b.lod\\\".\""),
-              std::string::npos)
-        << json.out;
+    const nlohmann::json report = ParsedReport(json);
+    EXPECT_EQ(report["gameDir"], u8"čeština/");
+    EXPECT_EQ(report["error"]["message"], u8"Nelze otevřít LOD soubor \"čeština/data/ikonyš\x1B.lod\".");
+    EXPECT_NE(json.out.find("\\u001b"), std::string::npos) << "the control byte escaped in JSON:\n" << json.out;
 }
 
 // A directory of 40 million entries fits a sparse 3 GiB archive but not a
