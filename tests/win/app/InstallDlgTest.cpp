@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "InstallDlg.h"
+#include "CInstallDlg.h"
 #include "FolderPicker.h"
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 #include "InstalledGame.h"
 #include "ModalBoxPresser.h"
 #include "ModalBoxes.h"

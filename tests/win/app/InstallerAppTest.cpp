@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "CWnd.h"
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 #include "ModalBoxPresser.h"
-#include "SingleInstance.h"
+#include "CSingleInstance.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,7 @@
 #include <windows.h>
 
-#include "ReadmeDlg.h"
+#include "CReadmeDlg.h"
 
-#include "CWinApp.h"
-#include "OleControlContainer.h"
 #include "resource.h"
 
 #include "FileBesideProgram.h"
@@ -12,12 +10,9 @@ BEGIN_MESSAGE_MAP(CReadmeDlg, CDialog)
     ON_WM_WINDOWPOSCHANGED()
 END_MESSAGE_MAP()
 
-CReadmeDlg::CReadmeDlg(CWnd* pParent) : CDialog(IDD_README_DIALOG, pParent)
-{
-    // The template holds the browser control: the dialogs need our container
-    // from here on (start-up only asks for containment).
-    AfxEnableControlContainer(&COleControlContainer::Instance());
-}
+// The template holds the browser control, which the container that start-up
+// installs (CInstallerApp::InitInstance) takes out and hosts.
+CReadmeDlg::CReadmeDlg(CWnd* pParent) : CDialog(IDD_README_DIALOG, pParent) {}
 
 CReadmeDlg::~CReadmeDlg() = default;
 

@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 
-#include "InstallerDlg.h"
-#include "OleControlContainer.h"
-#include "SingleInstance.h"
+#include "CInstallerDlg.h"
+#include "COleControlContainer.h"
+#include "CSingleInstance.h"
 
 namespace {
 
