@@ -6,14 +6,8 @@
 #include "COleControlContainer.h"
 #include "CSingleInstance.h"
 
-namespace {
-
-constexpr UINT kHelpCommand = 0xE146; // the class library's standard Help command (ID_HELP)
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CInstallerApp, CWinApp)
-    ON_COMMAND(kHelpCommand, &CWinApp::OnHelp)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 BOOL CInstallerApp::InitInstance()

@@ -18,7 +18,11 @@ CReadmeDlg::~CReadmeDlg() = default;
 
 void CReadmeDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDC_BROWSER, m_browser);
+    // A browser the container could not make (no web browser control on the
+    // system) is left out of the dialog: nothing to bind, and Navigate does nothing.
+    if (GetDlgItem(IDC_BROWSER)) {
+        DDX_Control(pDX, IDC_BROWSER, m_browser);
+    }
 }
 
 BOOL CReadmeDlg::OnInitDialog()

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT kHelpCommand = 0xE146; // ID_HELP
-
 class CTestApp : public CWinApp {
 public:
     CTestApp() : CWinApp("winlib_tests") {}
@@ -22,7 +20,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
-    ON_COMMAND(kHelpCommand, &CTestApp::OnHelpCommand)
+    ON_COMMAND(ID_HELP, &CTestApp::OnHelpCommand)
 END_MESSAGE_MAP()
 
 bool ShowsCursor(LPCSTR id) { return ::GetCursor() == ::LoadCursorA(nullptr, id); }
@@ -64,10 +62,10 @@ TEST(AppTest, CommandsADialogLeavesGoToTheApplication)
     CDialog dlg(IDD_PROBE);
     ASSERT_TRUE(dlg.Create(IDD_PROBE));
 
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(kHelpCommand, 0), 0);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
     EXPECT_EQ(1, app.helpCommands);
     // A control's notification is the dialog's own business.
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(kHelpCommand, 0), reinterpret_cast<LPARAM>(dlg.m_hWnd));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), reinterpret_cast<LPARAM>(dlg.m_hWnd));
     EXPECT_EQ(1, app.helpCommands);
 
     dlg.DestroyWindow();
