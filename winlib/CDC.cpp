@@ -41,6 +41,13 @@ HDC CDC::Detach()
     return DCBinding::Detach(*this);
 }
 
+void CDC::ReleaseWindowDC()
+{
+    if (HDC hDC = Detach()) {
+        ::ReleaseDC(m_hWnd, hDC);
+    }
+}
+
 BOOL CDC::CreateCompatibleDC(CDC* pDC)
 {
     return Attach(::CreateCompatibleDC(pDC ? pDC->m_hDC : nullptr));
