@@ -2,10 +2,13 @@
 
 #include "CDialog.h"
 #include "CWinApp.h"
+#include "ModalBoxPresser.h"
 #include "TestResources.h"
 #include "TestWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -69,6 +72,29 @@ TEST(AppTest, CommandsADialogLeavesGoToTheApplication)
     EXPECT_EQ(1, app.helpCommands);
 
     dlg.DestroyWindow();
+}
+
+class CFailingApp : public CWinApp {
+public:
+    CFailingApp() : CWinApp("winlib_tests") {}
+    BOOL InitInstance() override { throw std::runtime_error("start-up"); }
+};
+
+// The entry point is guarded as the window procedures are: the box, and the
+// program ends with 3.
+TEST(AppTest, ExceptionFromStartUpIsShownAndEndsWithThree)
+{
+    CFailingApp app;
+    ModalBoxPresser presser;
+    char commandLine[] = "";
+
+    EXPECT_EQ(3, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL));
+
+    ASSERT_EQ(1u, presser.Boxes().size());
+    EXPECT_EQ("Chyba", presser.Boxes()[0].caption);
+    EXPECT_NE(std::string::npos, presser.Boxes()[0].text.find("start-up")) << presser.Boxes()[0].text;
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST(AppTest, MainWindowPointerIsClearedWhenItsWindowGoes)
