@@ -2,7 +2,7 @@
 
 #include "CGdiObject.h"
 #include "CPalette.h"
-#include "CThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 

@@ -1,6 +1,6 @@
 #include "CGdiObject.h"
 
-#include "CThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 

@@ -1,7 +1,7 @@
 #include "CImageList.h"
 
 #include "CWinApp.h"
-#include "CThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 

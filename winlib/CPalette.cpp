@@ -1,6 +1,7 @@
 #include "CPalette.h"
 
 #include "CDC.h"
+#include "CHandleBinding.h"
 #include "CThreadState.h"
 
 IMPLEMENT_DYNAMIC(CPalette, CGdiObject)

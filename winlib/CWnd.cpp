@@ -2,6 +2,7 @@
 
 #include "CMessageScope.h"
 #include "CWinApp.h"
+#include "CHandleBinding.h"
 #include "CThreadState.h"
 #include "CallGuarded.h"
 
