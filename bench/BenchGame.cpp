@@ -63,24 +63,15 @@ void FillPattern(std::uint64_t& state, char* data, std::size_t count)
     }
 }
 
-const char* NameOf(Placement placement)
-{
-    switch (placement) {
-    case Placement::Contiguous: return "contiguous";
-    case Placement::Spread: return "spread";
-    case Placement::Clustered: return "clustered";
-    }
-    return "";
-}
+// The rows' names of the enumerators, in their order.
+constexpr const char* kPlacementNames[] = {"contiguous", "spread", "clustered"};
+constexpr const char* kSizeChangeNames[] = {"smaller", "equal", "larger"};
 
-const char* NameOf(SizeChange change)
+template <typename Enum, std::size_t N>
+const char* NameOf(Enum value, const char* const (&names)[N])
 {
-    switch (change) {
-    case SizeChange::Smaller: return "smaller";
-    case SizeChange::Equal: return "equal";
-    case SizeChange::Larger: return "larger";
-    }
-    return "";
+    const auto index = static_cast<std::size_t>(value);
+    return index < N ? names[index] : "";
 }
 
 bool WriteEntryData(CFileStream& out, LodVariant variant, std::uint32_t index, std::uint32_t payloadBytes,
@@ -110,9 +101,9 @@ bool WriteEntryData(CFileStream& out, LodVariant variant, std::uint32_t index, s
 std::string GameShape::Name() const
 {
     std::string name = variant == LodVariant::MMVIII ? "MMVIII/" : "MMVI/";
-    name += NameOf(placement);
+    name += NameOf(placement, kPlacementNames);
     name += "/";
-    name += NameOf(sizeChange);
+    name += NameOf(sizeChange, kSizeChangeNames);
     if (hugeEntry < entryCount)
         name += hugeReplaced ? "/huge_replaced" : "/huge_kept";
     return name;

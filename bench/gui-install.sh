@@ -76,9 +76,8 @@ lodpatch_exe_row() {
 # The box is looked for every 10 ms or so (each look starts xdotool).
 installer_row() {
   local main point start end
-  (cd "$game" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$out/installer.log") &
-  installer_pid=$!
-  main=$(gui_wait_window '^NaVU Installer$' 60) || { say "the installer's window did not open" >&2; exit 1; }
+  gui_start_installer "$game" "$out/installer.log" "$exe" || { say "the installer's window did not open" >&2; exit 1; }
+  main=$gui_main
   point=$(gui_button_point "$main" install)
   start=$EPOCHREALTIME
   # shellcheck disable=SC2086 # two numbers

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "Cp1250.h"
 #include "EntryCompression.h"
+#include "StreamChunks.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,16 +12,15 @@ namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
 
+std::vector<std::uint8_t> BufferFor(std::uint64_t count)
+{
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer)));
+}
+
 bool CopyBytes(CFileStream& in, std::uint64_t count, CFileStream& out)
 {
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, kCopyBuffer)));
-    while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        if (!in.Read(buffer.data(), chunk) || !out.Write(buffer.data(), chunk))
-            return false;
-        count -= chunk;
-    }
-    return true;
+    std::vector<std::uint8_t> buffer = BufferFor(count);
+    return CopyInChunks(in, count, out, buffer) == ChunkRun::Done;
 }
 
 } // namespace
@@ -62,14 +62,8 @@ bool CArchiveReader::ForEachContentChunk(const LodEntry& entry, const ContentSin
         return false;
     if (IsCompressed(header))
         return InflatePayload(m_archive, entry.payloadSize, header, sink, problem);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(entry.payloadSize, kCopyBuffer)));
-    for (std::uint64_t left = entry.payloadSize; left > 0;) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        if (!m_archive.Read(buffer.data(), chunk) || !sink(buffer.data(), chunk))
-            return false;
-        left -= chunk;
-    }
-    return true;
+    std::vector<std::uint8_t> buffer = BufferFor(entry.payloadSize);
+    return ReadInChunks(m_archive, entry.payloadSize, buffer, sink) == ChunkRun::Done;
 }
 
 bool CArchiveReader::CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem)

@@ -33,11 +33,6 @@ private:
 
 } // namespace
 
-std::uint32_t HeaderWord(const std::uint8_t* header, int index)
-{
-    return LoadU32(header + 4 * index);
-}
-
 bool IsCompressed(const std::uint8_t* header)
 {
     return HeaderWord(header, kContentSizeWord) != 0;
@@ -102,9 +97,9 @@ std::string EncodeContent(const std::string& content, std::uint8_t* header)
         payload.resize(size);
         contentSizeWord = static_cast<std::uint32_t>(content.size());
     }
-    StoreU32(header + 4 * kStoredSizeWord, static_cast<std::uint32_t>(payload.size()));
-    StoreU32(header + 4 * kContentSizeWord, contentSizeWord);
+    SetHeaderWord(header, kStoredSizeWord, static_cast<std::uint32_t>(payload.size()));
+    SetHeaderWord(header, kContentSizeWord, contentSizeWord);
     if (mirrors)
-        StoreU32(header + 4 * kMirrorWord, contentSizeWord);
+        SetHeaderWord(header, kMirrorWord, contentSizeWord);
     return payload;
 }

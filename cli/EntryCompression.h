@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LodFormat.h"
+#include "EntryReplacement.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,13 +18,9 @@ class CFileStream;
 //   sets) goes on repeating it; elsewhere word 0 is no size and stays.
 // Every other header word belongs to the entry, whatever its content. A
 // header below is the entry's 32 header bytes.
-inline constexpr int kStoredSizeWord = 1;
-inline constexpr int kContentSizeWord = 6;
-inline constexpr int kMirrorWord = 0;
 
 using ContentSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
 
-std::uint32_t HeaderWord(const std::uint8_t* header, int index);
 bool IsCompressed(const std::uint8_t* header);
 
 // Inflates the storedSize bytes at the stream's position into the sink, a

@@ -47,8 +47,8 @@ std::array<std::uint8_t, kEntryHeaderBytes> HeaderOf(bool compressed)
 {
     std::array<std::uint8_t, kEntryHeaderBytes> header{};
     if (compressed)
-        StoreU32(header.data() + 4 * kContentSizeWord, 1); // any size: it only says "compressed"
-    StoreU32(header.data() + 4 * kMirrorWord, compressed ? 1 : 0);
+        SetHeaderWord(header.data(), kContentSizeWord, 1); // any size: it only says "compressed"
+    SetHeaderWord(header.data(), kMirrorWord, compressed ? 1 : 0);
     return header;
 }
 
@@ -78,10 +78,10 @@ void AddSection(CPatchWriter& patch, const char* archiveName, const Text (&texts
         std::array<std::uint8_t, kEntryHeaderBytes> header = HeaderOf(text.compressed);
         CPatchWriter::Entry entry;
         entry.name = text.name;
-        entry.kind = text.compressed ? 1 : 0; // kind 1 sets word 0 too
+        entry.kind = text.compressed ? kMirroringKind : 0; // it sets word 0 too
         entry.payload = EncodeContent(text.czech, header.data());
-        entry.headerWord1 = LoadU32(header.data() + 4 * kStoredSizeWord);
-        entry.headerWord6 = LoadU32(header.data() + 4 * kContentSizeWord);
+        entry.headerWord1 = HeaderWord(header.data(), kStoredSizeWord);
+        entry.headerWord6 = HeaderWord(header.data(), kContentSizeWord);
         patch.Add(entry);
     }
 }

@@ -1,36 +1,21 @@
 #include "ArchiveRewriter.h"
 
-#include "AsciiCase.h"
+#include "EntryReplacement.h"
 #include "IStatusSink.h"
 #include "ISystem.h"
 #include "PatchFile.h"
 #include "ReplaceJournal.h"
+#include "StreamChunks.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <unordered_map>
 
 namespace {
 
 // Payloads are streamed through this much memory, whatever their size.
 constexpr std::size_t kCopyChunk = 1 << 20;
-
-struct FoldedHash {
-    std::size_t operator()(std::string_view text) const
-    {
-        // 64-bit FNV-1a even where std::size_t has 32 bits (the Windows build).
-        std::uint64_t hash = 14695981039346656037ull;
-        for (char c : text)
-            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
-        return static_cast<std::size_t>(hash);
-    }
-};
-
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return EqualsAsciiNoCase(a, b); }
-};
 
 } // namespace
 
@@ -94,10 +79,9 @@ RewriteResult CArchiveRewriter::ReadArchive(const std::string& archivePath)
     return RewriteResult::Applied;
 }
 
-// The first patch entry of a name wins; names compare ignoring ASCII case.
 void CArchiveRewriter::MatchEntries()
 {
-    std::unordered_map<std::string_view, std::int32_t, FoldedHash, FoldedEqual> firstByName;
+    FirstOfName<std::int32_t> firstByName;
     firstByName.reserve(m_section.entries.size());
     for (std::size_t i = 0; i < m_section.entries.size(); ++i)
         firstByName.emplace(m_section.entries[i].name, static_cast<std::int32_t>(i));
@@ -199,10 +183,7 @@ RewriteResult CArchiveRewriter::WriteReplaced(const LodEntry& entry, CFileStream
         return RewriteResult::WriteFailed;
 
     const PatchEntry& replacement = m_section.entries[entry.patchIndex];
-    StoreU32(header + 4, replacement.headerWord1);
-    StoreU32(header + 24, replacement.headerWord6);
-    if (replacement.kind == 1)
-        StoreU32(header + 0, replacement.headerWord6);
+    ApplyPatchWords(header, replacement.kind, replacement.headerWord1, replacement.headerWord6);
     if (!out.Write(header, sizeof header))
         return RewriteResult::WriteFailed;
     if (!m_patch.Seek(replacement.dataOffset))
@@ -218,13 +199,8 @@ RewriteResult CArchiveRewriter::Copy(CFileStream& from, std::uint64_t count, CFi
     to.CopyInKernel(from, count);
     if (count > 0 && m_buffer.empty())
         m_buffer.resize(kCopyChunk);
-    while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_buffer.size()));
-        if (!from.Read(m_buffer.data(), chunk))
-            return readFailure;
-        if (!to.Write(m_buffer.data(), chunk))
-            return RewriteResult::WriteFailed;
-        count -= chunk;
-    }
-    return RewriteResult::Applied;
+    const ChunkRun run = CopyInChunks(from, count, to, m_buffer);
+    if (run == ChunkRun::ReadFailed)
+        return readFailure;
+    return run == ChunkRun::Stopped ? RewriteResult::WriteFailed : RewriteResult::Applied;
 }

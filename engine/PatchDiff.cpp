@@ -1,9 +1,11 @@
 #include "PatchDiff.h"
 
-#include "AsciiCase.h"
+#include "EntryReplacement.h"
 #include "GamePaths.h"
+#include "StreamChunks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -39,9 +41,15 @@ std::string FromTo(std::uint32_t from, std::uint32_t to)
     return "(" + Hex(from) + " -> " + Hex(to) + ")";
 }
 
-std::uint32_t Word(const std::uint8_t (&header)[kEntryHeaderBytes], int index)
+using Header = std::array<std::uint8_t, kEntryHeaderBytes>;
+
+// What a patch entry of this kind and these words makes of a header.
+Header Patched(const std::uint8_t* original, std::uint8_t kind, std::uint32_t headerWord1, std::uint32_t headerWord6)
 {
-    return LoadU32(header + 4 * index);
+    Header header;
+    std::memcpy(header.data(), original, header.size());
+    ApplyPatchWords(header.data(), kind, headerWord1, headerWord6);
+    return header;
 }
 
 const char* VariantName(LodVariant variant)
@@ -283,41 +291,44 @@ bool CPatchDiff::CompareEntry(std::size_t k, EntryChange& change)
     CheckRecord(k);
     std::uint8_t originalName[64];
     std::uint8_t translatedName[64];
-    std::uint8_t original[kEntryHeaderBytes];
-    std::uint8_t translated[kEntryHeaderBytes];
-    if (!ReadEntryPrefix(m_original.stream, m_original.entries[k], m_original.variant, originalName, original) ||
+    if (!ReadEntryPrefix(m_original.stream, m_original.entries[k], m_original.variant, originalName,
+                         change.original) ||
         !ReadEntryPrefix(m_translated.stream, m_translated.entries[k], m_translated.variant, translatedName,
-                         translated)) {
+                         change.translated)) {
         EntryProblem(k, "it cannot be read");
         return false;
     }
     if (std::memcmp(originalName, translatedName, LayoutOf(m_original.variant).nameBytes) != 0)
         EntryProblem(k, "the name copy stored with its data changed");
-    CheckHeaderWords(k, original, translated);
+    CheckHeaderWords(k, change);
 
-    change.originalWord0 = Word(original, 0);
-    change.word0 = Word(translated, 0);
-    change.word1 = Word(translated, 1);
-    change.word6 = Word(translated, 6);
     // Both streams stand at the entry's first payload byte.
     const bool samePayload = m_original.entries[k].payloadSize == m_translated.entries[k].payloadSize &&
                              SameStreamBytes(m_original.stream, m_translated.stream, m_original.entries[k].payloadSize);
-    change.changed = !samePayload || change.originalWord0 != change.word0 || Word(original, 1) != change.word1 ||
-                     Word(original, 6) != change.word6;
+    change.changed = !samePayload || std::memcmp(change.original, change.translated, kEntryHeaderBytes) != 0;
     return true;
 }
 
-// A patch sets words 1 and 6, and word 0 only to word 6.
-void CPatchDiff::CheckHeaderWords(std::size_t k, const std::uint8_t (&original)[kEntryHeaderBytes],
-                                  const std::uint8_t (&translated)[kEntryHeaderBytes])
+// The translated header must be what a patch entry with its words 1 and 6
+// makes of the original's: the mirror word as either kind leaves it, every
+// other word as the entry leaves it.
+void CPatchDiff::CheckHeaderWords(std::size_t k, const EntryChange& change)
 {
-    for (int index : {2, 3, 4, 5, 7})
-        if (Word(original, index) != Word(translated, index))
+    const std::uint8_t* original = change.original;
+    const std::uint8_t* translated = change.translated;
+    const std::uint32_t storedSize = HeaderWord(translated, kStoredSizeWord);
+    const std::uint32_t contentSize = HeaderWord(translated, kContentSizeWord);
+    const Header plain = Patched(original, 0, storedSize, contentSize);
+    const Header mirrored = Patched(original, kMirroringKind, storedSize, contentSize);
+
+    for (int index = 0; index < kHeaderWordCount; ++index)
+        if (index != kMirrorWord && HeaderWord(translated, index) != HeaderWord(plain.data(), index))
             EntryProblem(k, "header word " + std::to_string(index) + " changed " +
-                                FromTo(Word(original, index), Word(translated, index)));
-    if (Word(original, 0) != Word(translated, 0) && Word(translated, 0) != Word(translated, 6))
-        EntryProblem(k, "header word 0 changed " + FromTo(Word(original, 0), Word(translated, 0)) +
-                            ", and a patch can only set it to header word 6 (" + Hex(Word(translated, 6)) + ")");
+                                FromTo(HeaderWord(original, index), HeaderWord(translated, index)));
+    const std::uint32_t mirror = HeaderWord(translated, kMirrorWord);
+    if (mirror != HeaderWord(plain.data(), kMirrorWord) && mirror != HeaderWord(mirrored.data(), kMirrorWord))
+        EntryProblem(k, "header word 0 changed " + FromTo(HeaderWord(original, kMirrorWord), mirror) +
+                            ", and a patch can only set it to header word 6 (" + Hex(contentSize) + ")");
 }
 
 // The rewrite finds entries by name, ignoring ASCII case, and gives every entry
@@ -325,10 +336,10 @@ void CPatchDiff::CheckHeaderWords(std::size_t k, const std::uint8_t (&original)[
 void CPatchDiff::AddSection(const std::vector<EntryChange>& changes)
 {
     std::vector<std::vector<std::size_t>> groups;
-    std::map<std::string, std::size_t> groupOfName;
+    FirstOfName<std::size_t> groupOfName;
     for (std::size_t k = 0; k < changes.size(); ++k) {
-        const std::string folded = FoldedAscii(m_translated.entries[k].NameText(m_translated.variant));
-        const auto [found, added] = groupOfName.emplace(folded, groups.size());
+        const auto [found, added] =
+            groupOfName.emplace(m_translated.entries[k].NameText(m_translated.variant), groups.size());
         if (added)
             groups.emplace_back();
         groups[found->second].push_back(k);
@@ -366,12 +377,12 @@ bool CPatchDiff::MakePatchEntry(const std::vector<std::size_t>& group, const std
         EntryProblem(first, "its name is longer than the 255 bytes a patch can hold");
         return false;
     }
-    const bool word0Changes = std::any_of(group.begin(), group.end(), [&](std::size_t k) {
-        return changes[k].word0 != changes[k].originalWord0;
+    const bool mirrorChanges = std::any_of(group.begin(), group.end(), [&](std::size_t k) {
+        return HeaderWord(changes[k].translated, kMirrorWord) != HeaderWord(changes[k].original, kMirrorWord);
     });
-    entry.kind = word0Changes ? 1 : 0;
-    entry.headerWord1 = changes[first].word1;
-    entry.headerWord6 = changes[first].word6;
+    entry.kind = mirrorChanges ? kMirroringKind : 0;
+    entry.headerWord1 = HeaderWord(changes[first].translated, kStoredSizeWord);
+    entry.headerWord6 = HeaderWord(changes[first].translated, kContentSizeWord);
     return ReadTranslatedPayload(first, entry.payload) && GroupAgrees(group, changes, entry);
 }
 
@@ -385,12 +396,10 @@ bool CPatchDiff::GroupAgrees(const std::vector<std::size_t>& group, const std::v
         std::vector<std::string> differences;
         if (k != group.front() && !TranslatedPayloadIs(k, entry.payload))
             differences.push_back("payload");
-        if (change.word0 != (entry.kind == 1 ? entry.headerWord6 : change.originalWord0))
-            differences.push_back("header word 0");
-        if (change.word1 != entry.headerWord1)
-            differences.push_back("header word 1");
-        if (change.word6 != entry.headerWord6)
-            differences.push_back("header word 6");
+        const Header applied = Patched(change.original, entry.kind, entry.headerWord1, entry.headerWord6);
+        for (int index = 0; index < kHeaderWordCount; ++index)
+            if (HeaderWord(applied.data(), index) != HeaderWord(change.translated, index))
+                differences.push_back("header word " + std::to_string(index));
         if (differences.empty())
             continue;
         agrees = false;
@@ -426,33 +435,29 @@ bool CPatchDiff::TranslatedPayloadIs(std::size_t k, const std::string& payload)
         EntryProblem(k, "it cannot be read");
         return false;
     }
-    for (std::size_t done = 0; done < payload.size();) {
-        const std::size_t chunk = std::min(payload.size() - done, m_chunkA.size());
-        if (!m_translated.stream.Read(m_chunkA.data(), chunk)) {
-            EntryProblem(k, "it cannot be read");
-            return false;
-        }
-        if (std::memcmp(m_chunkA.data(), payload.data() + done, chunk) != 0)
-            return false;
-        done += chunk;
-    }
-    return true;
+    std::size_t done = 0;
+    const ChunkRun run =
+        ReadInChunks(m_translated.stream, payload.size(), m_chunkA, [&](const std::uint8_t* data, std::size_t size) {
+            const bool same = std::memcmp(data, payload.data() + done, size) == 0;
+            done += size;
+            return same;
+        });
+    if (run == ChunkRun::ReadFailed)
+        EntryProblem(k, "it cannot be read");
+    return run == ChunkRun::Done;
 }
 
 // From both streams' positions on; a failed read is a problem, not a difference.
 bool CPatchDiff::SameStreamBytes(CFileStream& a, CFileStream& b, std::uint64_t count)
 {
-    while (count > 0) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_chunkA.size()));
-        if (!a.Read(m_chunkA.data(), chunk) || !b.Read(m_chunkB.data(), chunk)) {
-            Problem("a read failed");
-            return false;
-        }
-        if (std::memcmp(m_chunkA.data(), m_chunkB.data(), chunk) != 0)
-            return false;
-        count -= chunk;
-    }
-    return true;
+    bool otherFailed = false;
+    const ChunkRun run = ReadInChunks(a, count, m_chunkA, [&](const std::uint8_t* data, std::size_t size) {
+        otherFailed = !b.Read(m_chunkB.data(), size);
+        return !otherFailed && std::memcmp(data, m_chunkB.data(), size) == 0;
+    });
+    if (run == ChunkRun::ReadFailed || otherFailed)
+        Problem("a read failed");
+    return run == ChunkRun::Done;
 }
 
 void CPatchDiff::Problem(const std::string& text)

@@ -51,13 +51,11 @@ private:
         std::vector<LodEntry> entries;
     };
 
-    // The header words of one entry that decide its patch entry.
+    // One entry's headers, which decide its patch entry.
     struct EntryChange {
-        std::uint32_t originalWord0 = 0;
-        std::uint32_t word0 = 0; // the translated header's words
-        std::uint32_t word1 = 0;
-        std::uint32_t word6 = 0;
-        bool changed = false;    // payload or words 0, 1, 6
+        std::uint8_t original[kEntryHeaderBytes] = {};
+        std::uint8_t translated[kEntryHeaderBytes] = {};
+        bool changed = false; // payload or header
     };
 
     void ComparePair(const std::string& originalPath, const std::string& translatedPath);
@@ -71,8 +69,7 @@ private:
     void ReportCountMismatch();
     void CheckRecord(std::size_t k);
     bool CompareEntry(std::size_t k, EntryChange& change);
-    void CheckHeaderWords(std::size_t k, const std::uint8_t (&original)[kEntryHeaderBytes],
-                          const std::uint8_t (&translated)[kEntryHeaderBytes]);
+    void CheckHeaderWords(std::size_t k, const EntryChange& change);
     bool SamePayload(std::size_t k);
     void AddSection(const std::vector<EntryChange>& changes);
     bool MakePatchEntry(const std::vector<std::size_t>& group, const std::vector<EntryChange>& changes,

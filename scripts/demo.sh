@@ -104,13 +104,12 @@ fi
 
 shots=$PWD/$demo/screens
 mkdir -p "$shots"
-(cd "$demo" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$shots/installer.log") &
-installer_pid=$!
-if ! window=$(gui_wait_window '^NaVU Installer$' 60); then
+if ! gui_start_installer "$demo" "$shots/installer.log" "$exe"; then
   gui_shot "$shots/no-window.png"
   echo "demo: the installer's window did not open within 60 s; the screen: $shots/no-window.png, Wine's messages: $shots/installer.log" >&2
   exit 1
 fi
+window=$gui_main
 gui_shot "$shots/1-main-window.png"
 say "the installer's window is open; pressing INSTALOVAT"
 gui_click_button "$window" install

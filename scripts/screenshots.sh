@@ -39,13 +39,12 @@ bounds() {
   printf '%s %s %s %s\n' "$left" "$top" $((right - left)) $((bottom - top))
 }
 
-(cd "$work" && exec env LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$exe" >/dev/null 2>"$work/installer.log") &
-installer_pid=$!
-if ! main=$(gui_wait_window '^NaVU Installer$' 60); then
+if ! gui_start_installer "$work" "$work/installer.log" "$exe"; then
   gui_shot "$work/no-window.png"
   echo "screenshots: no main window within 60 s; the screen: $work/no-window.png, Wine's messages: $work/installer.log" >&2
   exit 1
 fi
+main=$gui_main
 # The pointer stays off the buttons, whose hover face would show.
 xdotool mousemove 0 0
 read -r x y width height <<<"$(bounds "$main")"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test: the native suite, the engine suite of the Windows build under
-# Wine, the engine suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzzer briefly.
+# Runs every test: the sources' layout, the native suite, the engine suite of
+# the Windows build under Wine, the engine suite again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and each fuzzer briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+# The C++ sources' layout (.clang-format), first since it takes a second: off
+# until the tree has been laid out by it, then true.
+check_format=false
+if $check_format; then bash scripts/check-format.sh; fi
 
 jobs=$(nproc)
 

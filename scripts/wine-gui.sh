@@ -4,8 +4,8 @@
 # and tests/e2e/installer-e2e.sh; every name it defines starts with gui_.
 #
 # Call order: gui_pick_build, gui_build_windows, gui_start_display (where
-# the display must be a private one), gui_open_prefix, then the waits, clicks
-# and shots; gui_close at the end (from an EXIT trap).
+# the display must be a private one), gui_open_prefix, then gui_start_installer,
+# the waits, clicks and shots; gui_close at the end (from an EXIT trap).
 
 gui_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 gui_game_key='HKLM\Software\New World Computing\Might and Magic VII\1.0'
@@ -132,6 +132,20 @@ gui_wait_window() {
   local ids
   ids=$(timeout "$(gui_seconds "$2")" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) || return 1
   printf '%s\n' "${ids%%$'\n'*}"
+}
+
+# Starts the installer in the background from FOLDER, where the player starts
+# it (beside the patch), as a Czech Windows would, and waits up to 60 s for its
+# main window: gui_start_installer FOLDER LOG PROGRAM [NAME=VALUE...]. The
+# NAME=VALUE pairs go to its environment, Wine's messages to LOG; its process
+# id goes to installer_pid (stopped by gui_close_on_exit), the main window's
+# X id to gui_main. Fails when no window opened in time.
+gui_start_installer() {
+  local folder=$1 log=$2 program=$3
+  shift 3
+  (cd "$folder" && exec env "$@" LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$program" >/dev/null 2>"$log") &
+  installer_pid=$!
+  gui_main=$(gui_wait_window '^NaVU Installer$' 60)
 }
 
 # Waits up to SECONDS until no visible window's title matches REGEX.

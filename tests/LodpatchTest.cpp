@@ -2,6 +2,7 @@
 #include "Cp1250.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
+#include "JsonReport.h"
 #include "TerminalSink.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
         {"no command", "lodpatch", 2, Is(""), Has("Usage: lodpatch COMMAND")},
         {"a value missing", "lodpatch apply --game-dir", 2, Is(""), Has("lodpatch: --game-dir needs a value\n")},
         {"a stray argument", "lodpatch apply g", 2, Is(""), Has("lodpatch: unexpected argument \"g\"\n")},
-        {"--json alone", "lodpatch apply --game-dir g --json", 2, Is(""), Has("--json goes with --dry-run")},
+        {"a flag with a value", "lodpatch apply --game-dir g --json=yes", 2, Is(""),
+         Has("lodpatch: --json takes no value\n")},
         {"a folder and a prefix", "lodpatch apply --game-dir g --wine-prefix w", 2, Is(""),
          Has("lodpatch: give a game folder with --game-dir, or a Wine prefix to find it in, not both\n")},
         {"an empty folder", "lodpatch apply --game-dir ''", 2, Is(""), Has("lodpatch: --game-dir needs a folder\n")},
@@ -145,11 +147,10 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
          Has("lodpatch: --wine-prefix needs a folder\n")},
         {"restore: a folder and a prefix", "lodpatch restore bk --game-dir g --wine-prefix w", 2, Is(""),
          Has("not both\n")},
-        {"a flag with a value", "lodpatch list --json=yes x.lod", 2, Is(""), Has("lodpatch: --json takes no value\n")},
         {"pack over its archive", "lodpatch pack demo/game/Data/events.lod a.txt -o demo/game/Data/events.lod", 2,
          Is(""), Has("-o names the archive itself")},
         {"the usage's synopsis, then where to read more", "lodpatch diff a", 2, Is(""),
-         EndsWith("\nUsage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [-q]\n"
+         EndsWith("\nUsage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [--json] [-q]\n"
                   "Try 'lodpatch diff --help' for more information.\n")},
         {"help of two commands", "lodpatch help apply pack", 2, Is(""),
          Is("lodpatch: help takes one COMMAND\n" + kTryLodpatch)},
@@ -170,7 +171,7 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
 
         // help CMD is CMD --help.
         {"help CMD", "lodpatch help pack >h.txt && lodpatch pack --help | cmp - h.txt && head -1 h.txt", 0,
-         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [-q]\n"), Is("")},
+         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"), Is("")},
         {"help", "lodpatch help", 0, Has("\nCommands:\n"), Is("")},
         {"help of a typo", "lodpatch help dif", 2, Is(""), Has("; did you mean \"diff\"?\n")},
 
@@ -242,10 +243,10 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
     EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
-    EXPECT_NE(json.out.find(u8"\"gameDir\": \"čeština/\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find(u8"\"error\": \"Nelze otevřít LOD soubor \\\"čeština/data/ikonyš\\u001b.lod\\\".\""),
-              std::string::npos)
-        << json.out;
+    const nlohmann::json report = ParsedReport(json);
+    EXPECT_EQ(report["gameDir"], u8"čeština/");
+    EXPECT_EQ(report["error"]["message"], u8"Nelze otevřít LOD soubor \"čeština/data/ikonyš\x1B.lod\".");
+    EXPECT_NE(json.out.find("\\u001b"), std::string::npos) << "the control byte escaped in JSON:\n" << json.out;
 }
 
 // A directory of 40 million entries fits a sparse 3 GiB archive but not a

@@ -85,12 +85,11 @@ same_archives() {
 start_installer() {
   relay_log=$out/$2.log
   cp "$exe" "$1/"
-  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$1/${exe##*/}" >/dev/null 2>"$relay_log") &
-  installer_pid=$!
-  if ! main=$(gui_wait_window '^NaVU Installer$' 60); then
+  if ! gui_start_installer "$1" "$relay_log" "$1/${exe##*/}" WINEDEBUG=+relay; then
     kill -0 "$installer_pid" 2>/dev/null || fail "$2: the program ended without a window; Wine's messages: $relay_log"
     fail "$2: the main window did not open within 60 s; Wine's messages: $relay_log"
   fi
+  main=$gui_main
 }
 
 quit_with_escape() {
