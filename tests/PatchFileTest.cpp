@@ -59,7 +59,7 @@ TEST(PatchMagic, IgnoresAsciiCaseAndBytes28To31Only)
 {
     struct Case {
         std::string field;
-        bool valid;
+        ReadFault fault;
     };
     std::string upper = "NAVU PATCH MIGHT&MAGIC VIII";
     upper += '\0';
@@ -70,20 +70,20 @@ TEST(PatchMagic, IgnoresAsciiCaseAndBytes28To31Only)
     std::string cut = kMagic;
     cut[26] = '\0';
     const Case cases[] = {
-        {kMagic + "\xFF\xFE\xFD\xFC", true},
-        {upper + "abcd", true},
-        {lower, true},
-        {noNul, false},
-        {cut, false},
-        {"", false},
-        {kMagic.substr(0, 20), false},
+        {kMagic + "\xFF\xFE\xFD\xFC", ReadFault::None},
+        {upper + "abcd", ReadFault::None},
+        {lower, ReadFault::None},
+        {noNul, ReadFault::SignatureNotTerminated},
+        {cut, ReadFault::NoPatchSignature},
+        {"", ReadFault::NoPatchSignature},
+        {kMagic.substr(0, 20), ReadFault::NoPatchSignature},
     };
     for (const Case& c : cases) {
         std::string field = c.field;
         if (field.size() >= 28)
             field.resize(32, '\0');
         CBytesStream stream(field);
-        EXPECT_EQ(CheckPatchMagic(*stream), c.valid) << field;
+        EXPECT_EQ(CheckPatchMagic(*stream).Fault(), c.fault) << field;
     }
 }
 
