@@ -145,14 +145,16 @@ bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
 // Written aside, pushed to the disk and renamed over the path: a failure (a
 // full disk) leaves the patch that was there, and a link planted at either name
 // is replaced, never written through.
-bool WritePatchFile(const std::string& path, const std::string& bytes)
+// On false, why says what the system refused.
+bool WritePatchFile(const std::string& path, const std::string& bytes, std::string& why)
 {
     const std::string aside = path + ".partial";
     CFileStream out;
     CConsoleSystem system;
-    if (out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close() &&
-        system.MoveOver(aside, path))
+    const bool written = out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close();
+    if (written && system.MoveOver(aside, path))
         return true;
+    why = written ? system.LastErrorText() : out.ErrorText();
     out.Close();
     std::remove(aside.c_str());
     return false;
@@ -227,8 +229,8 @@ int Run(const std::vector<std::string>& args)
     }
 
     const std::string patch = diff.BuildPatch();
-    if (!WritePatchFile(*output, patch)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\"; nothing was written\n", output->c_str());
+    if (std::string why; !WritePatchFile(*output, patch, why)) {
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s; nothing was written\n", output->c_str(), why.c_str());
         return kExitFailed;
     }
     PrintSummary(diff, unpaired, *output, patch.size());

@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "CommandLine.h"
+#include "FailureDetail.h"
 #include "FileStream.h"
 #include "JsonWriter.h"
 #include "PatchFile.h"
@@ -38,22 +39,26 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
 {
     CFileStream patch;
     if (!patch.Open(path, "rb")) {
-        std::fprintf(stderr, "lodpatch: cannot open \"%s\"\n", path.c_str());
+        std::fprintf(stderr, "lodpatch: cannot open \"%s\": %s\n", path.c_str(), patch.ErrorText().c_str());
         return false;
     }
-    if (!CheckPatchMagic(patch)) {
-        std::fprintf(stderr, "lodpatch: \"%s\" is not a patch file\n", path.c_str());
+    if (const ReadResult read = CheckPatchMagic(patch); !read) {
+        std::fprintf(stderr, "lodpatch: \"%s\" is not a patch file: %s\n", path.c_str(),
+                     ReadFailure(path, read, patch).reason.c_str());
         return false;
     }
     std::uint32_t count = 0;
-    if (!ReadSectionCount(patch, count))
-        return Damaged(path, "it ends before its section count");
+    if (const ReadResult read = ReadSectionCount(patch, count); !read)
+        return Damaged(path, "section count: " + ReadFailure(path, read, patch).reason);
     std::uint64_t position = kFirstSectionOffset;
     for (std::uint32_t i = 0; i < count; ++i) {
         PatchSection section;
-        if (!ReadSectionName(patch, position, section.archiveName) || !ReadSectionEntries(patch, section))
-            return Damaged(path, "section " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                                     " runs past the end of the file");
+        ReadResult read = ReadSectionName(patch, position, section.archiveName);
+        if (read)
+            read = ReadSectionEntries(patch, section);
+        if (!read)
+            return Damaged(path, "section " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+                                     ReadFailure(path, read, patch).reason);
         position = section.nextSectionOffset;
         sections.push_back(std::move(section));
     }

@@ -96,8 +96,11 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         }
         PackedEntry& target = packed[index];
         std::uint8_t nameCopy[64];
-        if (!archive.ReadPrefix(entry, nameCopy, target.header))
+        if (const ReadResult read = archive.ReadPrefix(entry, nameCopy, target.header); !read) {
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1, TerminalText(archive.NameOf(entry)).c_str(),
+                         read.Fault() == ReadFault::ReadFailed ? archive.ErrorText().c_str() : read.Text());
             return false;
+        }
         // Only content of the same size can be the same: the entry is inflated
         // no further than the file's size.
         const std::uint64_t currentSize =
@@ -173,7 +176,10 @@ bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, c
     if (written && system.MoveOver(temp, path))
         return true;
     std::remove(temp.c_str());
-    std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", path.c_str());
+    std::string reason = written ? system.LastErrorText() : out.ErrorText();
+    if (reason.empty())
+        reason = "reading the archive: " + archive.ErrorText();
+    std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s\n", path.c_str(), reason.c_str());
     return false;
 }
 

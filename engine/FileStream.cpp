@@ -196,7 +196,7 @@ bool CFileStream::Read(void* data, std::size_t count)
     if (!Settle())
         return false;
     if (std::fread(data, 1, count, m_file) != count) {
-        NoteError(std::ferror(m_file) ? errno : 0);
+        NoteError(std::ferror(m_file) ? errno : kEndedEarly);
         m_pos = kUnknown;
         return false;
     }
@@ -269,7 +269,9 @@ bool CFileStream::Commit()
 // The C library's texts: English, as the program never sets a locale.
 std::string CFileStream::ErrorText() const
 {
-    return m_error != 0 ? std::strerror(m_error) : "the file ended early";
+    if (m_error == kEndedEarly)
+        return "the file ended early";
+    return m_error != 0 ? std::strerror(m_error) : "";
 }
 
 // Bytes still in the stream's buffer are not the kernel's yet: the range

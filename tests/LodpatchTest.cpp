@@ -43,7 +43,8 @@ TEST(Lodpatch, ApplyFindsThePatchHereOrBesideTheGameFolder)
     const Outcome here = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game");
     EXPECT_EQ(here.status, 1);
     EXPECT_EQ(here.out, "Patch: RO7ZO.PTC\n");
-    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n");
+    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n"
+                        "lodpatch: cannot read " + folder.Root() + "RO7ZO.PTC: no patch signature\n");
 }
 
 TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
@@ -51,12 +52,14 @@ TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
     CGameFolder folder;
     const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n");
+    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n"
+                           "lodpatch: cannot open " + folder.Root() + "RO7ZO.PTC: No such file or directory\n");
 
     const Outcome notAnArchive =
         RunIn(folder.Root(), kLodpatch + " apply --game-dir game --patch /dev/null");
     EXPECT_EQ(notAnArchive.status, 1);
-    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n");
+    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n"
+                                "lodpatch: cannot read /dev/null: no patch signature\n");
 }
 
 TEST(Lodpatch, UsageErrorsExitWithTwo)
@@ -99,7 +102,8 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
     const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --game-dir " + game);
     EXPECT_EQ(applied.status, 1);
     EXPECT_EQ(applied.out, u8"Upravuje se soubor \"ikonyš\\x1B.lod\"...\n");
-    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n");
+    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n"
+                           "lodpatch: cannot open " + folder.Root() + u8"čeština/data/ikonyš\\x1B.lod: No such file or directory\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
     EXPECT_NE(json.out.find(u8"\"gameDir\": \"čeština/\""), std::string::npos) << json.out;
