@@ -178,8 +178,8 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
         const char* message;
     } cases[] = {
         {"unknown version", unknown.Build(), "is not an MMVI or MMVIII LOD archive"},
-        {"last entry cut short", good.substr(0, good.size() - 1), "is damaged"},
-        {"directory cut short", good.substr(0, 300), "is damaged"},
+        {"last entry cut short", good.substr(0, good.size() - 1), "is damaged: entry past the end of the file"},
+        {"directory cut short", good.substr(0, 300), "is damaged: directory past the end of the file"},
     };
     for (const auto& c : cases) {
         folder.WriteArchive("bad.lod", c.bytes);
