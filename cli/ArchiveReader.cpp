@@ -38,11 +38,8 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
         return false;
     }
     m_variant = *variant;
-    ReadResult read = ReadLodHead(m_archive, m_head);
-    if (read)
-        read = ReadLodDirectory(m_archive, m_head, m_variant, m_entries);
-    if (!read) {
-        error = "the archive \"" + path + "\" is damaged: " + ReadFailure(path, read, m_archive).reason;
+    if (const ReadResult read = ReadLodIndex(m_archive, m_variant, m_head, m_entries); !read) {
+        error = "the archive \"" + path + "\" is damaged: " + ReadReason(read, m_archive);
         return false;
     }
     return true;

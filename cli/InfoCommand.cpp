@@ -44,12 +44,12 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
     }
     if (const ReadResult read = CheckPatchMagic(patch); !read) {
         std::fprintf(stderr, "lodpatch: \"%s\" is not a patch file: %s\n", path.c_str(),
-                     ReadFailure(path, read, patch).reason.c_str());
+                     ReadReason(read, patch).c_str());
         return false;
     }
     std::uint32_t count = 0;
     if (const ReadResult read = ReadSectionCount(patch, count); !read)
-        return Damaged(path, "section count: " + ReadFailure(path, read, patch).reason);
+        return Damaged(path, "section count: " + ReadReason(read, patch));
     std::uint64_t position = kFirstSectionOffset;
     for (std::uint32_t i = 0; i < count; ++i) {
         PatchSection section;
@@ -58,7 +58,7 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
             read = ReadSectionEntries(patch, section);
         if (!read)
             return Damaged(path, "section " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
-                                     ReadFailure(path, read, patch).reason);
+                                     ReadReason(read, patch));
         position = section.nextSectionOffset;
         sections.push_back(std::move(section));
     }

@@ -86,10 +86,7 @@ RewriteResult CArchiveRewriter::ReadArchive(const std::string& archivePath)
         return RewriteResult::UnsupportedFormat;
     }
     m_variant = *variant;
-    ReadResult read = ReadLodHead(m_archive, m_head);
-    if (read)
-        read = ReadLodDirectory(m_archive, m_head, m_variant, m_entries);
-    if (!read) {
+    if (const ReadResult read = ReadLodIndex(m_archive, m_variant, m_head, m_entries); !read) {
         m_failure = ReadFailure(archivePath, read, m_archive);
         return RewriteResult::ArchiveDamaged;
     }

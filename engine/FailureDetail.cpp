@@ -7,9 +7,12 @@ FailureDetail StreamFailure(const char* action, const std::string& path, const C
     return {action, path, stream.ErrorText()};
 }
 
+std::string ReadReason(ReadResult result, const CFileStream& stream)
+{
+    return result.Fault() == ReadFault::ReadFailed ? stream.ErrorText() : result.Text();
+}
+
 FailureDetail ReadFailure(const std::string& path, ReadResult result, const CFileStream& stream)
 {
-    if (result.Fault() == ReadFault::ReadFailed)
-        return StreamFailure("cannot read", path, stream);
-    return {"cannot read", path, result.Text()};
+    return {"cannot read", path, ReadReason(result, stream)};
 }

@@ -17,6 +17,7 @@ struct FailureDetail {
 
 // The stream's last failure, where an open, create, read or write failed.
 FailureDetail StreamFailure(const char* action, const std::string& path, const CFileStream& stream);
-// A reader's refusal: the check that refused the file, or the stream's
+// Why a reader refused: the check that refused the file, or the stream's
 // failure where the reading itself failed.
+std::string ReadReason(ReadResult result, const CFileStream& stream);
 FailureDetail ReadFailure(const std::string& path, ReadResult result, const CFileStream& stream);

@@ -85,6 +85,12 @@ ReadResult ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant
     return {};
 }
 
+ReadResult ReadLodIndex(CFileStream& stream, LodVariant variant, LodHead& head, std::vector<LodEntry>& entries)
+{
+    const ReadResult read = ReadLodHead(stream, head);
+    return read ? ReadLodDirectory(stream, head, variant, entries) : read;
+}
+
 ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
                            std::uint8_t (&header)[kEntryHeaderBytes])
 {

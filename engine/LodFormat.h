@@ -57,6 +57,9 @@ ReadResult ReadLodHead(CFileStream& stream, LodHead& head);
 ReadResult ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant,
                             std::vector<LodEntry>& entries);
 
+// The head, then the directory: what every reader of a whole archive reads.
+ReadResult ReadLodIndex(CFileStream& stream, LodVariant variant, LodHead& head, std::vector<LodEntry>& entries);
+
 // Leaves the stream at the entry's first payload byte.
 ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
                            std::uint8_t (&header)[kEntryHeaderBytes]);

@@ -157,11 +157,8 @@ bool CPatchDiff::ReadSide(Side& side)
         return false;
     }
     side.variant = *variant;
-    ReadResult read = ReadLodHead(side.stream, side.head);
-    if (read)
-        read = ReadLodDirectory(side.stream, side.head, side.variant, side.entries);
-    if (!read) {
-        Problem(std::string("the ") + side.role + " archive is damaged: " + ReadFailure({}, read, side.stream).reason);
+    if (const ReadResult read = ReadLodIndex(side.stream, side.variant, side.head, side.entries); !read) {
+        Problem(std::string("the ") + side.role + " archive is damaged: " + ReadReason(read, side.stream));
         return false;
     }
     return true;

@@ -18,8 +18,7 @@ ReadResult ReadDirectory(const std::string& bytes, std::vector<LodEntry>& entrie
     if (!variant)
         return ReadFault::UnknownVersion;
     LodHead head;
-    const ReadResult read = ReadLodHead(*stream, head);
-    return read ? ReadLodDirectory(*stream, head, *variant, entries) : read;
+    return ReadLodIndex(*stream, *variant, head, entries);
 }
 
 TEST(LodVariantText, IsMatchedWholeIgnoringAsciiCase)
