@@ -130,8 +130,9 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
 {
     const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
     std::string sha256;
-    if (!CopyFileDurably(file.path, temp, &sha256)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\"\n", TerminalText(temp, given).c_str());
+    if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
+        std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s\n", TerminalText(temp, given).c_str(),
+                     TerminalText(why, given).c_str());
         return false;
     }
     if (sha256 != file.recorded.sha256) {

@@ -234,7 +234,7 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
-    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\"\n"
+    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
                             "lodpatch: every archive is as it was; nothing restored\n");
     EXPECT_EQ(Archives(), patched);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
