@@ -119,7 +119,8 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     out.Close();
     std::remove(path.c_str());
     // What failed is the writing where the new file keeps a reason, else the archive's reading.
-    const std::string reason = out.ErrorText().empty() ? "reading the archive: " + archive.ErrorText() : out.ErrorText();
+    const std::string reason =
+        out.ErrorText().empty() ? "reading the archive: " + archive.ErrorText() : out.ErrorText();
     if (!problem.empty())
         std::fprintf(stderr, "lodpatch: \"%s\" not written: %s\n", TerminalText(path, {dir}).c_str(), problem.c_str());
     else

@@ -70,7 +70,8 @@ bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock
 bool CPatchStep::CheckPatch()
 {
     if (!m_patch.Open(m_patchPath, "rb"))
-        return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".", StreamFailure("cannot open", m_patchPath, m_patch));
+        return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".",
+                    StreamFailure("cannot open", m_patchPath, m_patch));
     if (const ReadResult read = CheckPatchMagic(m_patch); !read)
         return Fail("Soubor " + Quoted(m_patchPath) + " není platný patch soubor.", PatchFailure(read));
     if (const ReadResult read = ReadSectionCount(m_patch, m_sectionCount); !read)
@@ -127,7 +128,8 @@ bool CPatchStep::CheckSection(PatchSection& section, std::uint64_t& newSize)
     if (result != RewriteResult::Applied)
         return FailSection(name, MessageFor(result, *archivePath), rewriter.Failure());
     if (!m_dryRun && !m_folderWritable)
-        return FailSection(name, texts::kCannotCreateTemp, {"cannot create", m_folder + texts::kTempFileName, m_lockFailure});
+        return FailSection(name, texts::kCannotCreateTemp,
+                           {"cannot create", m_folder + texts::kTempFileName, m_lockFailure});
     if (!m_dryRun && state == ISystem::FileState::Locked)
         return FailSection(name, MessageFor(RewriteResult::ReplaceFailed, *archivePath),
                            {"cannot replace", archiveFile, probeFailure});
