@@ -3,6 +3,6 @@
 // tests can make an application object of their own.
 #include <windows.h>
 
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 
 CInstallerApp theApp;

@@ -1,5 +1,6 @@
 #include "Backup.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
 #include "Cp1250.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: lodpatch apply [--game-dir DIR | --wine-prefix DIR] [--patch FILE]\n"
-    "                      [--backup DIR] [--dry-run [--json]]\n"
+    "                      [--backup DIR] [--dry-run] [--json]\n"
     "\n"
     "Applies the translation patch to the LOD archives in the game's data folder.\n"
     "\n"
@@ -39,33 +40,40 @@ constexpr char kUsage[] =
     "  --backup DIR       first copy every archive the patch changes into DIR\n"
     "                     ('lodpatch restore DIR' puts them back)\n"
     "  --dry-run          check the patch, every archive and every name; write nothing\n"
-    "  --json             with --dry-run: the report as JSON\n";
+    "  --json             report as one JSON object on stdout (errors stay on stderr)\n";
 
 struct ApplyJob {
-    std::string gameDir;
-    std::string patchPath;
+    std::string gameDir;   // empty until found
+    std::string patchPath; // empty until chosen
+    std::optional<std::string> backupDir;
+    bool dryRun = false;
+    bool json = false;
 };
 
-void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const CTerminalSink& sink)
+void WritePathOrNull(CJsonWriter& json, const std::string& key, const std::string& path)
+{
+    json.Key(key);
+    path.empty() ? json.Null() : json.Path(path);
+}
+
+// The sections are those the run reached, the failed one last.
+void WriteReport(const ApplyJob& job, const CPatchStep* step, bool ok, const CTerminalSink& sink)
 {
     CJsonWriter json(stdout, sink.Given());
-    json.BeginObject();
-    json.Key("patch");
-    json.Path(job.patchPath);
-    json.Key("gameDir");
-    json.Path(job.gameDir);
-    json.Field("ok", ok);
-    json.Key("error");
-    ok ? json.Null() : json.String(sink.LastMessage());
+    json.BeginReport("apply", ok);
+    json.Field("dryRun", job.dryRun);
+    WritePathOrNull(json, "patch", job.patchPath);
+    WritePathOrNull(json, "gameDir", job.gameDir);
+    WritePathOrNull(json, "backupDir", job.backupDir.value_or(""));
     json.Key("sections");
     json.BeginArray();
-    for (const CPatchStep::SectionReport& section : step.Sections()) {
+    for (const CPatchStep::SectionReport& section : step ? step->Sections() : std::vector<CPatchStep::SectionReport>{}) {
         json.BeginObject();
-        json.Field("archive", section.archiveName);
+        json.Field("name", section.archiveName);
         json.Key("path");
         json.Path(section.archivePath);
-        json.Field("entries", section.entryCount);
-        json.Field("replaced", section.replacedCount);
+        json.Field("entryCount", section.entryCount);
+        json.Field("replacedCount", section.replacedCount);
         json.Field("ok", section.applied);
         json.EndObject();
     }
@@ -73,14 +81,42 @@ void WriteReport(const ApplyJob& job, const CPatchStep& step, bool ok, const CTe
     json.EndObject();
 }
 
+// The engine showed its failure through the sink; the report takes that line,
+// and the file and reason the engine gave with it, else the archive of the
+// section the step stopped at.
+void KeepSinkFailure(const CPatchStep* step, const CTerminalSink& sink)
+{
+    if (sink.LastMessage().empty())
+        return;
+    const std::string message = MessageToUtf8(sink.LastMessage(), sink.Given());
+    const FailureDetail& detail = sink.LastFailure();
+    if (!detail.path.empty()) {
+        KeepFailure({message, detail.path, detail.reason});
+        return;
+    }
+    const bool sectionFailed = step && !step->Sections().empty() && !step->Sections().back().applied;
+    KeepFailure({message, sectionFailed ? step->Sections().back().archivePath : "", {}});
+}
+
+// Every end of a run goes through here: with --json, the report is the only
+// thing on stdout.
+int Finish(const ApplyJob& job, const CPatchStep* step, int status, const CTerminalSink& sink)
+{
+    if (status != kExitOk)
+        KeepSinkFailure(step, sink);
+    if (job.json)
+        WriteReport(job, step, status == kExitOk, sink);
+    return status;
+}
+
 // The step has removed its temporary file and put back what it replaced.
 int Interrupted()
 {
-    std::fputs("lodpatch: interrupted; every archive is as it was\n", stderr);
+    ReportFailure("interrupted; every archive is as it was");
     return CInterruption::ExitStatus();
 }
 
-int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
+int DryRun(const ApplyJob& job, CTerminalSink& sink)
 {
     CConsoleSystem system;
     CPatchStep step(sink, system, job.gameDir, job.patchPath);
@@ -88,17 +124,15 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink, bool asJson)
     sink.SetQuiet(true); // "Upravuje se soubor" would say it changes what it only checks
     const bool ok = step.ApplyPatch(1);
     if (!ok && CInterruption::Requested())
-        return Interrupted();
-    if (asJson) {
-        WriteReport(job, step, ok, sink);
-    } else {
+        return Finish(job, &step, Interrupted(), sink);
+    if (!job.json) {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
                 std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
                             section.replacedCount, section.entryCount);
         std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
     }
-    return ok ? kExitOk : kExitFailed;
+    return Finish(job, &step, ok ? kExitOk : kExitFailed, sink);
 }
 
 // Checks everything first, so that the backup holds exactly what will change.
@@ -109,9 +143,11 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
     check.SetDryRun(true);
     sink.SetQuiet(true);
     const bool ok = check.ApplyPatch(1);
-    sink.SetQuiet(false);
-    if (!ok)
+    sink.SetQuiet(job.json);
+    if (!ok) {
+        KeepSinkFailure(&check, sink);
         return kExitFailed;
+    }
 
     std::vector<std::string> archives;
     std::set<std::string> seen;
@@ -123,10 +159,11 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
     if (!BackUpArchives(system, archives, dataFolder, backupDir, error)) {
         std::vector<std::string> given = sink.Given();
         given.push_back(backupDir);
-        std::fprintf(stderr, "lodpatch: backup failed, nothing changed: %s\n", TerminalText(error, given).c_str());
+        ReportFailure("backup failed, nothing changed: " + TerminalText(error, given), backupDir);
         return kExitFailed;
     }
-    std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
+    if (!job.json)
+        std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
     return kExitOk;
 }
 
@@ -137,36 +174,39 @@ int Run(const std::vector<std::string>& args)
         return UsageError(line.Error(), kUsage);
     if (!line.Positionals().empty())
         return UsageError("unexpected argument \"" + line.Positionals()[0] + "\"", kUsage);
-    if (line.Has("--json") && !line.Has("--dry-run"))
-        return UsageError("--json goes with --dry-run", kUsage);
 
     const CInterruption interruption;
-    CTerminalSink sink(stdout, stderr, isatty(fileno(stderr)) != 0);
-    sink.SetSilent(line.Has("--json"));
     ApplyJob job;
+    job.dryRun = line.Has("--dry-run");
+    job.json = line.Has("--json");
+    job.backupDir = line.Value("--backup");
+    // With --json stdout holds the report alone: the sink's lines go to
+    // stderr, and neither status lines nor the bar are shown.
+    CTerminalSink sink(job.json ? stderr : stdout, stderr, isatty(fileno(stderr)) != 0);
+    sink.SetQuiet(job.json);
     // The game is found first: a download store's folder is checked against
     // the patch given or in the current folder; the patch may then lie beside it.
     const std::optional<std::string> gameDir =
         LocateGameDir(line, sink, line.Value("--patch").value_or(texts::kPatchFileName));
     if (!gameDir)
-        return kExitFailed;
+        return Finish(job, nullptr, kExitFailed, sink);
     job.gameDir = *gameDir;
     const std::optional<std::string> patch = line.Value("--patch");
     job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
-    if (!patch && !line.Has("--json"))
+    if (!patch && !job.json)
         std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
     sink.KeepAsGiven(job.gameDir);
     sink.KeepAsGiven(job.patchPath);
 
-    if (line.Has("--dry-run"))
-        return DryRun(job, sink, line.Has("--json"));
-    if (const std::optional<std::string> backupDir = line.Value("--backup"))
-        if (BackUp(job, sink, *backupDir) != kExitOk)
-            return CInterruption::Requested() ? Interrupted() : kExitFailed;
+    if (job.dryRun)
+        return DryRun(job, sink);
+    if (job.backupDir && BackUp(job, sink, *job.backupDir) != kExitOk)
+        return Finish(job, nullptr, CInterruption::Requested() ? Interrupted() : kExitFailed, sink);
     CConsoleSystem system;
-    if (CPatchStep(sink, system, job.gameDir, job.patchPath).ApplyPatch(1))
-        return kExitOk;
-    return CInterruption::Requested() ? Interrupted() : kExitFailed;
+    CPatchStep step(sink, system, job.gameDir, job.patchPath);
+    if (step.ApplyPatch(1))
+        return Finish(job, &step, kExitOk, sink);
+    return Finish(job, &step, CInterruption::Requested() ? Interrupted() : kExitFailed, sink);
 }
 
 } // namespace

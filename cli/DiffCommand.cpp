@@ -1,10 +1,12 @@
 #include "AsciiCase.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
 #include "Cp1250.h"
 #include "FileStream.h"
 #include "GamePaths.h"
+#include "JsonWriter.h"
 #include "PatchDiff.h"
 #include "PathText.h"
 #include "TerminalText.h"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH\n"
+    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [--json]\n"
     "\n"
     "Builds the patch that turns the original LOD archives into the translated ones:\n"
     "applying PATCH to ORIGINAL gives TRANSLATED byte for byte.\n"
@@ -34,7 +36,8 @@ constexpr char kUsage[] =
     "renamed or moved, a changed head, directory record or other header word, an\n"
     "unpacked translated archive) is listed on stderr and nothing is written.\n"
     "\n"
-    "  -o, --output PATCH  the patch file to write\n";
+    "  -o, --output PATCH  the patch file to write\n"
+    "  --json              report as one JSON object on stdout (errors stay on stderr)\n";
 
 struct ArchivePair {
     std::string name; // as the patch names it
@@ -83,7 +86,7 @@ bool ListArchives(const std::string& folder, ArchivesByName& archives)
             archives[FoldedAscii(name)].push_back(name);
     }
     if (error)
-        std::fprintf(stderr, "lodpatch: cannot list \"%s\": %s\n", folder.c_str(), error.message().c_str());
+        ReportFailure("cannot list \"" + folder + "\": " + error.message(), folder, error.message());
     return !error;
 }
 
@@ -115,7 +118,7 @@ std::optional<int> FindPairs(const std::string& original, const std::string& tra
     const PathKind translatedKind = KindOf(translated);
     if (originalKind == PathKind::Missing || translatedKind == PathKind::Missing) {
         const std::string& missing = originalKind == PathKind::Missing ? original : translated;
-        std::fprintf(stderr, "lodpatch: \"%s\" does not exist\n", missing.c_str());
+        ReportFailure("\"" + missing + "\" does not exist", missing);
         return kExitFailed;
     }
     if (originalKind != translatedKind)
@@ -162,7 +165,7 @@ bool WritePatchFile(const std::string& path, const std::string& bytes, std::stri
 
 void ReportProblems(const CPatchDiff& diff)
 {
-    std::fputs("lodpatch: these differences cannot be carried by a patch; nothing was written:\n", stderr);
+    ReportFailure("these differences cannot be carried by a patch; nothing was written:");
     for (const std::string& problem : diff.Problems())
         std::fprintf(stderr, "  %s\n", TerminalText(problem).c_str());
 }
@@ -198,24 +201,60 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
     std::printf("Wrote %s (%zu bytes).\n", patchPath.c_str(), patchBytes);
 }
 
-int Run(const std::vector<std::string>& args)
+// The patch's size is null when none was written; the problems are those
+// that kept it from being written.
+void WriteReport(bool ok, const std::vector<std::string>& paths, const std::string& patchPath, const CPatchDiff& diff,
+                 const Unpaired& unpaired, std::size_t patchBytes)
 {
-    const CCommandLine line(args, {"-o", "--output"}, {});
-    if (!line.Error().empty())
-        return UsageError(line.Error(), kUsage);
-    if (line.Positionals().size() != 2)
-        return UsageError("diff compares two things: ORIGINAL and TRANSLATED", kUsage);
-    const std::optional<std::string> output = line.Value("-o") ? line.Value("-o") : line.Value("--output");
-    if (!output || output->empty())
-        return UsageError("-o PATCH is missing", kUsage);
+    CJsonWriter json(stdout);
+    json.BeginReport("diff", ok);
+    json.Key("original");
+    json.Path(paths[0]);
+    json.Key("translated");
+    json.Path(paths[1]);
+    json.Key("output");
+    json.Path(patchPath);
+    json.Key("size");
+    ok ? json.Number(patchBytes) : json.Null();
+    json.Field("sectionCount", diff.SectionCount());
+    json.Field("entryCount", diff.EntryCount());
+    json.Field("payloadSize", diff.PayloadBytes());
+    json.Key("archives");
+    json.BeginArray();
+    for (const CPatchDiff::ArchiveReport& archive : diff.Archives()) {
+        json.BeginObject();
+        json.Key("name");
+        json.Path(archive.name); // a file name as the folder holds it
+        json.Field("entryCount", archive.entryCount);
+        json.Field("changedCount", archive.changedCount);
+        json.Field("identical", archive.identical);
+        json.EndObject();
+    }
+    json.EndArray();
+    for (const auto& [key, names] : {std::pair("onlyOriginal", &unpaired.onlyOriginal),
+                                     std::pair("onlyTranslated", &unpaired.onlyTranslated)}) {
+        json.Key(key);
+        json.BeginArray();
+        for (const std::string& name : *names)
+            json.Path(name);
+        json.EndArray();
+    }
+    json.Key("problems");
+    json.BeginArray();
+    for (const std::string& problem : diff.Problems())
+        json.String(problem);
+    json.EndArray();
+    json.EndObject();
+}
 
+// Compares and writes the patch; the exit status.
+int Diff(const std::vector<std::string>& paths, const std::string& output, Unpaired& unpaired, CPatchDiff& diff,
+         std::size_t& patchBytes)
+{
     std::vector<ArchivePair> pairs;
-    Unpaired unpaired;
-    CPatchDiff diff;
-    const std::vector<std::string>& paths = line.Positionals();
     if (const std::optional<int> status = FindPairs(paths[0], paths[1], pairs, unpaired, diff))
         return *status;
-    if (IsOneOf(*output, pairs))
+    if (IsOneOf(output, pairs))
         return UsageError("PATCH must not be one of the archives", kUsage);
     for (const ArchivePair& pair : pairs)
         diff.CompareArchives(pair.name, pair.originalPath, pair.translatedPath);
@@ -224,17 +263,41 @@ int Run(const std::vector<std::string>& args)
         return kExitFailed;
     }
     if (pairs.empty()) {
-        std::fputs("lodpatch: no *.lod archive is in both folders; nothing was written\n", stderr);
+        ReportFailure("no *.lod archive is in both folders; nothing was written");
         return kExitFailed;
     }
 
     const std::string patch = diff.BuildPatch();
-    if (std::string why; !WritePatchFile(*output, patch, why)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s; nothing was written\n", output->c_str(), why.c_str());
+    if (std::string why; !WritePatchFile(output, patch, why)) {
+        ReportFailure("cannot write \"" + output + "\": " + why + "; nothing was written", output, why);
         return kExitFailed;
     }
-    PrintSummary(diff, unpaired, *output, patch.size());
+    patchBytes = patch.size();
     return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    const CCommandLine line(args, {"-o", "--output"}, {"--json"});
+    if (!line.Error().empty())
+        return UsageError(line.Error(), kUsage);
+    if (line.Positionals().size() != 2)
+        return UsageError("diff compares two things: ORIGINAL and TRANSLATED", kUsage);
+    const std::optional<std::string> output = line.Value("-o") ? line.Value("-o") : line.Value("--output");
+    if (!output || output->empty())
+        return UsageError("-o PATCH is missing", kUsage);
+
+    Unpaired unpaired;
+    CPatchDiff diff;
+    std::size_t patchBytes = 0;
+    const int status = Diff(line.Positionals(), *output, unpaired, diff, patchBytes);
+    if (status == kExitUsage)
+        return status;
+    if (line.Has("--json"))
+        WriteReport(status == kExitOk, line.Positionals(), *output, diff, unpaired, patchBytes);
+    else if (status == kExitOk)
+        PrintSummary(diff, unpaired, *output, patchBytes);
+    return status;
 }
 
 } // namespace

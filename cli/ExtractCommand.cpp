@@ -1,8 +1,10 @@
 #include "ArchiveReader.h"
 #include "AsciiCase.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "GamePaths.h"
+#include "JsonWriter.h"
 #include "TerminalText.h"
 
 #include <cstdio>
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw]\n"
+    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw] [--json]\n"
     "\n"
     "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
     "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
@@ -30,11 +32,19 @@ constexpr char kUsage[] =
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
     "  -o DIR   the folder to write to; made when missing\n"
     "  --raw    write each entry as stored (name copy, header and payload),\n"
-    "           not its content\n";
+    "           not its content\n"
+    "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
 
 struct ExtractJob {
     std::string outDir;
     bool whole = false;
+    bool json = false;
+};
+
+// A file extract wrote: the entry's name and the file's path.
+struct WrittenFile {
+    std::string name;
+    std::string path;
 };
 
 // The entries the names pick, in directory order; all of them without names.
@@ -96,15 +106,21 @@ bool MakeFolder(const std::string& folder)
 }
 
 // The raw bytes of the name make the file name, as the game spells it.
-bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
+std::string PathFor(const std::string& name, const ExtractJob& job)
 {
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
-    const std::string path = dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + archive.NameOf(entry);
+    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
+}
+
+bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
+{
+    const std::string& dir = job.outDir;
+    const std::string path = PathFor(archive.NameOf(entry), job);
     // A symbolic link already in DIR is reported and left alone; anything else
     // there (a file, a hard link) is replaced by a new file, never written through.
     if (IsSymlink(path)) {
-        std::fprintf(stderr, "lodpatch: \"%s\" is a symbolic link; not written\n", TerminalText(path, {dir}).c_str());
+        ReportFailure("\"" + TerminalText(path, {dir}) + "\" is a symbolic link; not written", path);
         return false;
     }
     CFileStream out;
@@ -122,41 +138,93 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     const std::string reason =
         out.ErrorText().empty() ? "reading the archive: " + archive.ErrorText() : out.ErrorText();
     if (!problem.empty())
-        std::fprintf(stderr, "lodpatch: \"%s\" not written: %s\n", TerminalText(path, {dir}).c_str(), problem.c_str());
+        ReportFailure("\"" + TerminalText(path, {dir}) + "\" not written: " + problem, path);
     else
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s\n", TerminalText(path, {dir}).c_str(), reason.c_str());
+        ReportFailure("cannot write \"" + TerminalText(path, {dir}) + "\": " + reason, path, reason);
     return false;
 }
 
 // Writes what it can; false when any selected entry was refused or failed.
-bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& selected, const ExtractJob& job)
+bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& selected, const ExtractJob& job,
+                std::vector<WrittenFile>& written)
 {
     bool allWritten = true;
-    std::size_t written = 0;
     std::set<std::string> namesWritten; // folded, as the game compares them
     for (const LodEntry* entry : selected) {
         const std::string name = archive.NameOf(*entry);
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
         if (!IsSafeFileName(name)) {
-            std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: its name is not a safe file name\n",
-                         number, TerminalText(name).c_str());
+            ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
+                          "\" not written: its name is not a safe file name");
             allWritten = false;
         } else if (!namesWritten.insert(FoldedAscii(name)).second) {
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
                          TerminalText(name).c_str());
         } else if (WriteEntry(archive, *entry, job)) {
-            ++written;
+            written.push_back({name, PathFor(name, job)});
         } else {
             allWritten = false;
         }
     }
-    std::printf("%zu %s written to %s\n", written, written == 1 ? "file" : "files", job.outDir.c_str());
     return allWritten;
+}
+
+// The files are those written, also after a failure.
+void WriteReport(bool ok, const std::string& path, const ExtractJob& job, const std::vector<WrittenFile>& written)
+{
+    CJsonWriter json(stdout);
+    json.BeginReport("extract", ok);
+    json.Key("archive");
+    json.Path(path);
+    json.Key("output");
+    json.Path(job.outDir);
+    json.Field("raw", job.whole);
+    json.Field("fileCount", written.size());
+    json.Key("files");
+    json.BeginArray();
+    for (const WrittenFile& file : written) {
+        json.BeginObject();
+        json.Field("name", file.name);
+        json.Key("path");
+        json.Path(file.path);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+// Writes what it can of the selection; false when any of it failed.
+bool Extract(const std::string& path, const std::vector<std::string>& names, const ExtractJob& job,
+             std::vector<WrittenFile>& written)
+{
+    CArchiveReader archive;
+    std::string error;
+    if (!archive.Open(path, error)) {
+        ReportFailure(error, path);
+        return false;
+    }
+    std::vector<std::string> unmatched;
+    const std::vector<const LodEntry*> selected = Select(archive, names, unmatched);
+    if (!unmatched.empty()) {
+        std::string list;
+        for (const std::string& name : unmatched)
+            list += (list.empty() ? "\"" : ", \"") + name + "\"";
+        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written", path);
+        return false;
+    }
+    if (!MakeFolder(job.outDir)) {
+        ReportFailure("cannot make the folder \"" + job.outDir + "\"", job.outDir);
+        return false;
+    }
+    const bool ok = ExtractAll(archive, selected, job, written);
+    if (!job.json)
+        std::printf("%zu %s written to %s\n", written.size(), written.size() == 1 ? "file" : "files", job.outDir.c_str());
+    return ok;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {"--raw"});
+    const CCommandLine line(args, {"-o"}, {"--raw", "--json"});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
@@ -166,27 +234,13 @@ int Run(const std::vector<std::string>& args)
         return UsageError("extract needs a folder: -o DIR", kUsage);
 
     const std::string& path = line.Positionals()[0];
-    CArchiveReader archive;
-    std::string error;
-    if (!archive.Open(path, error)) {
-        std::fprintf(stderr, "lodpatch: %s\n", error.c_str());
-        return kExitFailed;
-    }
     const std::vector<std::string> names(line.Positionals().begin() + 1, line.Positionals().end());
-    std::vector<std::string> unmatched;
-    const std::vector<const LodEntry*> selected = Select(archive, names, unmatched);
-    if (!unmatched.empty()) {
-        std::string list;
-        for (const std::string& name : unmatched)
-            list += (list.empty() ? "\"" : ", \"") + name + "\"";
-        std::fprintf(stderr, "lodpatch: no entry named %s in \"%s\"; nothing written\n", list.c_str(), path.c_str());
-        return kExitFailed;
-    }
-    if (!MakeFolder(*outDir)) {
-        std::fprintf(stderr, "lodpatch: cannot make the folder \"%s\"\n", outDir->c_str());
-        return kExitFailed;
-    }
-    return ExtractAll(archive, selected, {*outDir, line.Has("--raw")}) ? kExitOk : kExitFailed;
+    const ExtractJob job = {*outDir, line.Has("--raw"), line.Has("--json")};
+    std::vector<WrittenFile> written;
+    const bool ok = Extract(path, names, job, written);
+    if (job.json)
+        WriteReport(ok, path, job, written);
+    return ok ? kExitOk : kExitFailed;
 }
 
 } // namespace

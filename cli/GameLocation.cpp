@@ -1,5 +1,6 @@
 #include "GameLocation.h"
 
+#include "CommandFailure.h"
 #include "ConsoleSystem.h"
 #include "GamePaths.h"
 #include "InstallSequence.h"
@@ -42,8 +43,7 @@ std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& 
 {
     if (const std::optional<std::string> dir = line.Value(kGameDirOption)) {
         if (line.Value(kWinePrefixOption) || dir->empty()) {
-            std::fputs("lodpatch: give a game folder with --game-dir, or a Wine prefix to find it in, not both\n",
-                       stderr);
+            ReportFailure("give a game folder with --game-dir, or a Wine prefix to find it in, not both");
             return std::nullopt;
         }
         return WithSeparator(*dir);
@@ -52,20 +52,19 @@ std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& 
     CConsoleSystem system;
     const std::optional<std::string> gameDir = LocateThrough(system, sink, patchPath);
     if (!gameDir)
-        std::fputs("lodpatch: the game's folder is not in the registry; give --game-dir\n", stderr);
+        ReportFailure("the game's folder is not in the registry; give --game-dir");
     return gameDir;
 #else
     const std::string prefix = line.Value(kWinePrefixOption).value_or(DefaultWinePrefix());
     CWineRegistry registry(prefix);
     const std::optional<std::string> windowsDir = LocateThrough(registry, sink, patchPath);
     if (!windowsDir) {
-        std::fprintf(stderr, "lodpatch: no game's folder in the Wine prefix %s; give --game-dir\n", prefix.c_str());
+        ReportFailure("no game's folder in the Wine prefix " + prefix + "; give --game-dir", prefix);
         return std::nullopt;
     }
     const std::optional<std::string> gameDir = UnixPathInPrefix(prefix, *windowsDir);
     if (!gameDir)
-        std::fprintf(stderr, "lodpatch: the drive of %s is not mapped in %s/dosdevices\n", windowsDir->c_str(),
-                     prefix.c_str());
+        ReportFailure("the drive of " + *windowsDir + " is not mapped in " + prefix + "/dosdevices", prefix);
     return gameDir ? std::optional<std::string>(WithSeparator(*gameDir)) : std::nullopt;
 #endif
 }

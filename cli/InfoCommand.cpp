@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "FailureDetail.h"
 #include "FileStream.h"
@@ -20,7 +21,7 @@ constexpr char kUsage[] =
     "for kind 1, the two extra values. Exits with 1 when the patch is damaged.\n"
     "\n"
     "  PATCH   the patch file, such as RO7ZO.PTC\n"
-    "  --json  the same as JSON, for scripts\n";
+    "  --json  report as one JSON object on stdout (errors stay on stderr)\n";
 
 struct Totals {
     std::uint64_t entries = 0;
@@ -29,7 +30,7 @@ struct Totals {
 
 bool Damaged(const std::string& path, const std::string& where)
 {
-    std::fprintf(stderr, "lodpatch: the patch \"%s\" is damaged: %s\n", path.c_str(), where.c_str());
+    ReportFailure("the patch \"" + path + "\" is damaged: " + where, path);
     return false;
 }
 
@@ -39,12 +40,11 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
 {
     CFileStream patch;
     if (!patch.Open(path, "rb")) {
-        std::fprintf(stderr, "lodpatch: cannot open \"%s\": %s\n", path.c_str(), patch.ErrorText().c_str());
+        ReportFailure("cannot open \"" + path + "\": " + patch.ErrorText(), path, patch.ErrorText());
         return false;
     }
     if (const ReadResult read = CheckPatchMagic(patch); !read) {
-        std::fprintf(stderr, "lodpatch: \"%s\" is not a patch file: %s\n", path.c_str(),
-                     ReadReason(read, patch).c_str());
+        ReportFailure("\"" + path + "\" is not a patch file: " + ReadReason(read, patch), path, ReadReason(read, patch));
         return false;
     }
     std::uint32_t count = 0;
@@ -76,15 +76,25 @@ Totals TotalsOf(const std::vector<PatchSection>& sections)
     return totals;
 }
 
-void WriteJson(const std::vector<PatchSection>& sections)
+// The sections and totals only when the whole patch could be read.
+void WriteJson(const std::string& path, const std::vector<PatchSection>* sections)
 {
     CJsonWriter json(stdout);
-    json.BeginObject();
+    json.BeginReport("info", sections != nullptr);
+    json.Key("patch");
+    json.Path(path);
+    if (!sections)
+        return json.EndObject();
+    const Totals totals = TotalsOf(*sections);
+    json.Field("sectionCount", sections->size());
+    json.Field("entryCount", totals.entries);
+    json.Field("payloadSize", totals.payloadBytes);
     json.Key("sections");
     json.BeginArray();
-    for (const PatchSection& section : sections) {
+    for (const PatchSection& section : *sections) {
         json.BeginObject();
-        json.Field("archive", section.archiveName);
+        json.Field("name", section.archiveName);
+        json.Field("entryCount", section.entries.size());
         json.Key("entries");
         json.BeginArray();
         for (const PatchEntry& entry : section.entries) {
@@ -93,8 +103,8 @@ void WriteJson(const std::vector<PatchSection>& sections)
             json.Field("kind", entry.kind);
             json.Field("headerWord1", entry.headerWord1);
             json.Field("headerWord6", entry.headerWord6);
-            json.Field("dataLength", entry.dataLength);
-            json.Field("dataOffset", entry.dataOffset);
+            json.Field("payloadSize", entry.dataLength);
+            json.Field("payloadOffset", entry.dataOffset);
             if (entry.kind == 1) {
                 json.Field("extra1", entry.extra1);
                 json.Field("extra2", entry.extra2);
@@ -105,13 +115,6 @@ void WriteJson(const std::vector<PatchSection>& sections)
         json.EndObject();
     }
     json.EndArray();
-    const Totals totals = TotalsOf(sections);
-    json.Key("totals");
-    json.BeginObject();
-    json.Field("sections", sections.size());
-    json.Field("entries", totals.entries);
-    json.Field("payloadBytes", totals.payloadBytes);
-    json.EndObject();
     json.EndObject();
 }
 
@@ -158,13 +161,12 @@ int Run(const std::vector<std::string>& args)
 
     const std::string& path = line.Positionals()[0];
     std::vector<PatchSection> sections;
-    if (!ReadSections(path, sections))
-        return kExitFailed;
+    const bool read = ReadSections(path, sections);
     if (line.Has("--json"))
-        WriteJson(sections);
-    else
+        WriteJson(path, read ? &sections : nullptr);
+    else if (read)
         PrintTable(path, sections);
-    return kExitOk;
+    return read ? kExitOk : kExitFailed;
 }
 
 } // namespace

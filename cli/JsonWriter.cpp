@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include "CommandFailure.h"
 #include "Cp1250.h"
 
 CJsonWriter::~CJsonWriter()
@@ -48,6 +49,11 @@ void CJsonWriter::Path(const std::string& path)
     Quoted(PathToUtf8(path));
 }
 
+void CJsonWriter::Utf8(const std::string& text)
+{
+    Quoted(PathToUtf8(text));
+}
+
 void CJsonWriter::Quoted(const std::string& utf8)
 {
     BeforeValue();
@@ -84,6 +90,26 @@ void CJsonWriter::Null()
 {
     BeforeValue();
     std::fputs("null", m_out);
+}
+
+void CJsonWriter::BeginReport(const char* command, bool ok)
+{
+    BeginObject();
+    Field("ok", ok);
+    Field("command", command);
+    if (ok)
+        return;
+    const CommandFailure unknown = {std::string(command) + " failed", {}, {}};
+    const CommandFailure& failure = FirstFailure() ? *FirstFailure() : unknown;
+    Key("error");
+    BeginObject();
+    Key("message");
+    Utf8(failure.message);
+    Key("path");
+    failure.path.empty() ? Null() : Path(failure.path);
+    Key("reason");
+    failure.reason.empty() ? Null() : Utf8(failure.reason);
+    EndObject();
 }
 
 void CJsonWriter::BeforeValue()

@@ -23,9 +23,17 @@ public:
     // A path: as a text when it holds a given text, else its bytes as they
     // are when they are UTF-8, else as Windows-1250.
     void Path(const std::string& path);
+    // A text already in UTF-8 (a line as the terminal shows it); one that is
+    // not valid UTF-8 is taken as Windows-1250.
+    void Utf8(const std::string& text);
     void Number(std::uint64_t value);
     void Bool(bool value);
     void Null();
+
+    // Opens a command's report: "ok", "command", and after a failure "error"
+    // with the run's first failure (its message, path and reason, each null
+    // when not known). The command adds its fields and closes the object.
+    void BeginReport(const char* command, bool ok);
 
     template <typename T>
     void Field(const std::string& name, const T& value)

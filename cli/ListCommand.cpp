@@ -1,5 +1,6 @@
 #include "ArchiveReader.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "JsonWriter.h"
 #include "TerminalText.h"
@@ -19,19 +20,25 @@ constexpr char kUsage[] =
     "archive, word 4. Exits with 1 when the archive is damaged.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
-    "  --json   the same as JSON, for scripts\n";
+    "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
 
 const char* VariantText(LodVariant variant)
 {
     return variant == LodVariant::MMVIII ? "MMVIII" : "MMVI";
 }
 
-void WriteJson(const CArchiveReader& archive)
+// The variant, head and entries only when the archive could be read.
+void WriteJson(const std::string& path, const CArchiveReader* opened)
 {
+    CJsonWriter json(stdout);
+    json.BeginReport("list", opened != nullptr);
+    json.Key("archive");
+    json.Path(path);
+    if (!opened)
+        return json.EndObject();
+    const CArchiveReader& archive = *opened;
     const bool hasWord4 = archive.Variant() == LodVariant::MMVI;
     const LodHead& head = archive.Head();
-    CJsonWriter json(stdout);
-    json.BeginObject();
     json.Field("variant", VariantText(archive.Variant()));
     json.Key("head");
     json.BeginObject();
@@ -94,15 +101,14 @@ int Run(const std::vector<std::string>& args)
     const std::string& path = line.Positionals()[0];
     CArchiveReader archive;
     std::string error;
-    if (!archive.Open(path, error)) {
-        std::fprintf(stderr, "lodpatch: %s\n", error.c_str());
-        return kExitFailed;
-    }
+    const bool opened = archive.Open(path, error);
+    if (!opened)
+        ReportFailure(error, path);
     if (line.Has("--json"))
-        WriteJson(archive);
-    else
+        WriteJson(path, opened ? &archive : nullptr);
+    else if (opened)
         PrintTable(path, archive);
-    return kExitOk;
+    return opened ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ArchiveReader.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
 #include "EntryCompression.h"
+#include "JsonWriter.h"
 #include "PathText.h"
 #include "TerminalText.h"
 
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch pack ARCHIVE FILE... -o NEW\n"
+    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json]\n"
     "\n"
     "Writes NEW, a copy of the LOD archive in which each FILE replaces the entries\n"
     "of its file name (the letter case of A to Z does not matter), as 'lodpatch\n"
@@ -31,7 +33,8 @@ constexpr char kUsage[] =
     "\n"
     "  ARCHIVE  the LOD archive to start from, such as original/Data/events.lod\n"
     "  FILE     an edited entry, such as texts/global.txt\n"
-    "  -o NEW   the archive to write; never ARCHIVE itself\n";
+    "  -o NEW   the archive to write; never ARCHIVE itself\n"
+    "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
 
 // One entry's data in the new archive.
 struct PackedEntry {
@@ -69,13 +72,14 @@ std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReade
                 continue;
             found = true;
             if (!fileOf.emplace(i, file).second) {
-                std::fprintf(stderr, "lodpatch: \"%s\" and \"%s\" both name the entry \"%s\"\n",
-                             fileOf[i].c_str(), file.c_str(), TerminalText(archive.NameOf(archive.Entries()[i])).c_str());
+                ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +
+                                  TerminalText(archive.NameOf(archive.Entries()[i])) + "\"",
+                              file);
                 ok = false;
             }
         }
         if (!found) {
-            std::fprintf(stderr, "lodpatch: no entry named \"%s\" in the archive\n", name.c_str());
+            ReportFailure("no entry named \"" + name + "\" in the archive", file);
             ok = false;
         }
     }
@@ -91,7 +95,7 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         const LodEntry& entry = archive.Entries()[index];
         std::string content;
         if (!ReadFile(file, content)) {
-            std::fprintf(stderr, "lodpatch: cannot read \"%s\" (or it is 4 GiB or more)\n", file.c_str());
+            ReportFailure("cannot read \"" + file + "\" (or it is 4 GiB or more)", file);
             return false;
         }
         PackedEntry& target = packed[index];
@@ -109,8 +113,8 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         std::string current;
         std::string problem;
         if (currentSize == content.size() && !archive.ReadContent(entry, current, problem)) {
-            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
-                         TerminalText(archive.NameOf(entry)).c_str(), problem.empty() ? "cannot read it" : problem.c_str());
+            ReportFailure("entry " + std::to_string(index + 1) + " \"" + TerminalText(archive.NameOf(entry)) +
+                          "\": " + (problem.empty() ? "cannot read it" : problem));
             return false;
         }
         if (currentSize == content.size() && content == current)
@@ -134,7 +138,7 @@ bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packe
         total += sizes.back();
         if (packed[i].payload.size() > std::numeric_limits<std::uint32_t>::max() - layout.prefixBytes ||
             total > std::numeric_limits<std::uint32_t>::max()) {
-            std::fputs("lodpatch: the new archive would not fit the format's 4 GiB\n", stderr);
+            ReportFailure("the new archive would not fit the format's 4 GiB");
             return false;
         }
     }
@@ -180,13 +184,56 @@ bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, c
     std::string reason = written ? system.LastErrorText() : out.ErrorText();
     if (reason.empty())
         reason = "reading the archive: " + archive.ErrorText();
-    std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s\n", path.c_str(), reason.c_str());
+    ReportFailure("cannot write \"" + path + "\": " + reason, path, reason);
     return false;
+}
+
+struct PackCounts {
+    std::size_t replaced = 0;
+    std::size_t unchanged = 0; // files whose content the entry already held
+};
+
+bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output, PackCounts& counts)
+{
+    std::error_code error;
+    if (fs::equivalent(output, path, error)) {
+        ReportFailure("-o names the archive itself; pack writes a copy", output);
+        return false;
+    }
+    CArchiveReader archive;
+    std::string problem;
+    if (!archive.Open(path, problem)) {
+        ReportFailure(problem, path);
+        return false;
+    }
+    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, files);
+    std::vector<PackedEntry> packed(archive.Entries().size());
+    if (!fileOf || !EncodeFiles(archive, *fileOf, packed) || !WriteNew(archive, packed, output)) {
+        ReportFailure("nothing written");
+        return false;
+    }
+    for (const PackedEntry& entry : packed)
+        counts.replaced += entry.replaced ? 1 : 0;
+    counts.unchanged = fileOf->size() - counts.replaced;
+    return true;
+}
+
+void WriteReport(bool ok, const std::string& path, const std::string& output, const PackCounts& counts)
+{
+    CJsonWriter json(stdout);
+    json.BeginReport("pack", ok);
+    json.Key("archive");
+    json.Path(path);
+    json.Key("output");
+    json.Path(output);
+    json.Field("replacedCount", counts.replaced);
+    json.Field("unchangedCount", counts.unchanged);
+    json.EndObject();
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {});
+    const CCommandLine line(args, {"-o"}, {"--json"});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() < 2)
@@ -196,30 +243,15 @@ int Run(const std::vector<std::string>& args)
         return UsageError("pack needs the new archive: -o NEW", kUsage);
 
     const std::string& path = line.Positionals()[0];
-    std::error_code error;
-    if (fs::equivalent(*output, path, error)) {
-        std::fprintf(stderr, "lodpatch: -o names the archive itself; pack writes a copy\n");
-        return kExitFailed;
-    }
-    CArchiveReader archive;
-    std::string problem;
-    if (!archive.Open(path, problem)) {
-        std::fprintf(stderr, "lodpatch: %s\n", problem.c_str());
-        return kExitFailed;
-    }
     const std::vector<std::string> files(line.Positionals().begin() + 1, line.Positionals().end());
-    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, files);
-    std::vector<PackedEntry> packed(archive.Entries().size());
-    if (!fileOf || !EncodeFiles(archive, *fileOf, packed) || !WriteNew(archive, packed, *output)) {
-        std::fputs("lodpatch: nothing written\n", stderr);
-        return kExitFailed;
-    }
-    std::size_t replaced = 0;
-    for (const PackedEntry& entry : packed)
-        replaced += entry.replaced ? 1 : 0;
-    std::printf("%s: %zu %s replaced, %zu unchanged\n", output->c_str(), replaced,
-                replaced == 1 ? "entry" : "entries", fileOf->size() - replaced);
-    return kExitOk;
+    PackCounts counts;
+    const bool ok = Pack(path, files, *output, counts);
+    if (line.Has("--json"))
+        WriteReport(ok, path, *output, counts);
+    else if (ok)
+        std::printf("%s: %zu %s replaced, %zu unchanged\n", output->c_str(), counts.replaced,
+                    counts.replaced == 1 ? "entry" : "entries", counts.unchanged);
+    return ok ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "Backup.h"
 #include "BackupManifest.h"
 #include "Command.h"
+#include "CommandFailure.h"
 #include "CommandLine.h"
 #include "Cp1250.h"
 #include "ConsoleSystem.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
 #include "Interruption.h"
+#include "JsonWriter.h"
 #include "TerminalSink.h"
 #include "Texts.h"
 #include "PathText.h"
@@ -27,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR]\n"
+    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [--json]\n"
     "\n"
     "Puts the archives saved by 'lodpatch apply --backup DIR' back into the game's\n"
     "data folder: every file that DIR's manifest (lodpatch-backup.txt) names goes to\n"
@@ -39,11 +41,12 @@ constexpr char kUsage[] =
     "  DIR                the backup folder\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
-    "                     installer would (default: $WINEPREFIX, else ~/.wine)\n";
+    "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
+    "  --json             report as one JSON object on stdout (errors stay on stderr)\n";
 
-bool Refuse(const std::string& problem)
+bool Refuse(const std::string& problem, const std::string& path = {})
 {
-    std::fprintf(stderr, "lodpatch: %s; nothing restored\n", problem.c_str());
+    ReportFailure(problem + "; nothing restored", path);
     return false;
 }
 
@@ -74,22 +77,23 @@ bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
     std::error_code failure;
     const fs::file_status status = fs::symlink_status(file.path, failure);
     if (!fs::exists(status))
-        return Refuse(shown + " is missing");
+        return Refuse(shown + " is missing", file.path);
     if (!fs::is_regular_file(status))
-        return Refuse(shown + " is not a regular file");
+        return Refuse(shown + " is not a regular file", file.path);
     std::uint64_t size = 0;
     std::string sha256;
     if (!DigestOfFile(file.path, size, sha256))
-        return Refuse("cannot read " + shown);
+        return Refuse("cannot read " + shown, file.path);
     if (size != file.recorded.size)
         return Refuse(shown + " has " + std::to_string(size) + " bytes, the manifest says " +
-                      std::to_string(file.recorded.size));
+                      std::to_string(file.recorded.size),
+                      file.path);
     if (sha256 != file.recorded.sha256)
-        return Refuse(shown + " does not match its SHA-256 in the manifest");
+        return Refuse(shown + " does not match its SHA-256 in the manifest", file.path);
     CArchiveReader archive;
     std::string error;
     if (!archive.Open(file.path, error))
-        return Refuse(TerminalText(error, given));
+        return Refuse(TerminalText(error, given), file.path);
     return true;
 }
 
@@ -100,22 +104,23 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
     const std::vector<std::string> given = {backupDir};
     std::error_code failure;
     if (!fs::is_directory(backupDir, failure))
-        return Refuse("\"" + TerminalText(backupDir, given) + "\" is not a folder");
+        return Refuse("\"" + TerminalText(backupDir, given) + "\" is not a folder", backupDir);
     const std::string manifestPath = NarrowPath(fs::path(backupDir) / CBackupManifest::kFileName);
     CBackupManifest manifest;
     std::string error;
     if (!manifest.Load(manifestPath, error))
         return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
-                      "; only a backup that 'lodpatch apply --backup' completed can be restored");
+                      "; only a backup that 'lodpatch apply --backup' completed can be restored",
+                      manifestPath);
     std::set<std::string> names;
     for (const CBackupManifest::File& recorded : manifest.Files()) {
         const std::string path = NarrowPath(fs::path(backupDir) / NativePath(recorded.name));
         if (!IsRestorableName(recorded.name) || !names.insert(FoldedAscii(recorded.name)).second)
-            return Refuse("\"" + TerminalText(path, given) + "\" cannot name an archive");
+            return Refuse("\"" + TerminalText(path, given) + "\" cannot name an archive", manifestPath);
         files.push_back({recorded, path});
     }
     if (files.empty())
-        return Refuse("the manifest of \"" + TerminalText(backupDir, given) + "\" names no files");
+        return Refuse("the manifest of \"" + TerminalText(backupDir, given) + "\" names no files", manifestPath);
     for (const BackupFile& file : files)
         if (!CheckFile(file, given))
             return false;
@@ -131,18 +136,17 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
     const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
     std::string sha256;
     if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
-        std::fprintf(stderr, "lodpatch: cannot write \"%s\": %s\n", TerminalText(temp, given).c_str(),
-                     TerminalText(why, given).c_str());
+        ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
         return false;
     }
     if (sha256 != file.recorded.sha256) {
         std::remove(temp.c_str());
-        std::fprintf(stderr, "lodpatch: \"%s\" changed while it was restored\n", TerminalText(file.path, given).c_str());
+        ReportFailure("\"" + TerminalText(file.path, given) + "\" changed while it was restored", file.path);
         return false;
     }
     if (!journal.Replace(temp, to)) {
         std::remove(temp.c_str());
-        std::fprintf(stderr, "lodpatch: cannot replace \"%s\"\n", TerminalText(to, given).c_str());
+        ReportFailure("cannot replace \"" + TerminalText(to, given) + "\"", to);
         return false;
     }
     return true;
@@ -152,21 +156,23 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
 // installation, under the data folder's lock and after putting back what a
 // crashed run left.
 bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, const std::vector<BackupFile>& files,
-                const std::vector<std::string>& given)
+                const std::vector<std::string>& given, std::vector<std::string>& restored)
 {
     const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size());
     std::unique_ptr<ISystem::Lock> lock;
     const ISystem::LockState state = system.LockFolder(dataFolder, lock);
     if (state == ISystem::LockState::Busy) {
         sink.ShowMessage(texts::kInstallRunning, texts::kCaptionError, MessageIcon::Error);
+        KeepFailure({Cp1250ToUtf8(texts::kInstallRunning), dataFolder, {}});
         return false;
     }
     if (state == ISystem::LockState::NotWritable)
-        return Refuse("\"" + TerminalText(dataFolder, given) + "\" cannot be written");
+        return Refuse("\"" + TerminalText(dataFolder, given) + "\" cannot be written", dataFolder);
     CReplaceJournal journal(system);
     if (!journal.Recover(dataFolder)) {
-        std::fprintf(stderr, "lodpatch: an interrupted run left \"%s\" to be put back, and it cannot be; nothing restored\n",
-                     TerminalText(journal.FailedPath(), given).c_str());
+        ReportFailure("an interrupted run left \"" + TerminalText(journal.FailedPath(), given) +
+                          "\" to be put back, and it cannot be; nothing restored",
+                      journal.FailedPath());
         return false;
     }
     // The journal keeps the original of each archive it replaces: an archive
@@ -176,13 +182,14 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
         archives.push_back(system.FindPath(dataFolder + NativePath(file.recorded.name), gameDir.size()));
         std::error_code failure;
         if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
-            return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder");
+            return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder",
+                          archives.back());
     }
     journal.Begin(dataFolder);
     bool ok = true;
     for (std::size_t i = 0; i < files.size() && ok; ++i) {
         if (system.Interrupted()) {
-            std::fputs("lodpatch: interrupted\n", stderr);
+            ReportFailure("interrupted");
             ok = false;
         } else {
             ok = RestoreFile(journal, files[i], archives[i], given);
@@ -190,19 +197,39 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
     }
     if (!ok || !journal.Commit()) {
         const bool putBack = journal.RollBack();
-        std::fprintf(stderr, putBack ? "lodpatch: every archive is as it was; nothing restored\n"
-                                     : "lodpatch: \"%s\" could not be put back yet; the next run of lodpatch puts it back\n",
-                     TerminalText(journal.FailedPath(), given).c_str());
+        if (putBack)
+            ReportFailure("every archive is as it was; nothing restored");
+        else
+            ReportFailure("\"" + TerminalText(journal.FailedPath(), given) +
+                              "\" could not be put back yet; the next run of lodpatch puts it back",
+                          journal.FailedPath());
         return false;
     }
-    for (const std::string& archive : archives)
-        std::printf("Restored %s\n", TerminalText(archive, given).c_str());
+    restored = archives;
     return true;
+}
+
+// Paths not yet known are null: the run failed before it found them.
+void WriteReport(bool ok, const std::string& backupDir, const std::optional<std::string>& gameDir,
+                 const std::vector<std::string>& restored)
+{
+    CJsonWriter json(stdout);
+    json.BeginReport("restore", ok);
+    json.Key("backupDir");
+    json.Path(backupDir);
+    json.Key("gameDir");
+    gameDir ? json.Path(*gameDir) : json.Null();
+    json.Key("archives");
+    json.BeginArray();
+    for (const std::string& archive : restored)
+        json.Path(archive);
+    json.EndArray();
+    json.EndObject();
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {"--json"});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
@@ -213,17 +240,21 @@ int Run(const std::vector<std::string>& args)
         return UsageError("--game-dir needs a folder", kUsage);
 
     const CInterruption interruption;
+    const bool asJson = line.Has("--json");
     const std::string& backupDir = line.Positionals()[0];
     std::vector<BackupFile> files;
-    if (!CheckBackup(backupDir, files))
-        return kExitFailed;
-    CTerminalSink sink(stdout, stderr, false);
-    const std::optional<std::string> gameDir = LocateGameDir(line, sink, {}); // no patch: any registered folder
-    if (!gameDir)
-        return kExitFailed;
-
+    CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
+    const std::optional<std::string> gameDir =
+        CheckBackup(backupDir, files) ? LocateGameDir(line, sink, {}) : std::nullopt; // no patch: any registered folder
+    std::vector<std::string> restored;
     CConsoleSystem system;
-    if (RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}))
+    const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);
+    if (asJson)
+        WriteReport(ok, backupDir, gameDir, restored);
+    else
+        for (const std::string& archive : restored)
+            std::printf("Restored %s\n", TerminalText(archive, {*gameDir, backupDir}).c_str());
+    if (ok)
         return kExitOk;
     return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;
 }

@@ -63,16 +63,15 @@ void CTerminalSink::ShowMessage(const std::string& text, const std::string& capt
 void CTerminalSink::NoteFailure(const FailureDetail& detail)
 {
     m_pendingFailure = detail;
-    m_pendingFailure.path = AbsolutePath(detail.path);
 }
 
-// The path's bytes come from the user, the disk and the patch: shown as
-// TerminalText shows a message's, the current folder's as the user's.
+// The path in full. Its bytes come from the user, the disk and the patch:
+// shown as TerminalText shows a message's, the current folder's as the user's.
 std::string CTerminalSink::FailureLine(const FailureDetail& detail) const
 {
     std::vector<std::string> given = m_given;
     given.push_back(CurrentFolder());
-    std::string line = "lodpatch: " + detail.action + " " + TerminalText(detail.path, given);
+    std::string line = "lodpatch: " + detail.action + " " + TerminalText(AbsolutePath(detail.path), given);
     if (!detail.reason.empty())
         line += ": " + TerminalText(detail.reason);
     return line;

@@ -31,8 +31,8 @@ public:
     // Silent: not even messages show; the last one is kept all the same.
     void SetSilent(bool silent) { m_silent = silent; }
     const std::string& LastMessage() const { return m_lastMessage; }
-    // The detail of the last error message, its path made absolute; empty
-    // when the engine gave none.
+    // The detail of the last error message, its path as the engine gave it;
+    // empty when the engine gave none.
     const FailureDetail& LastFailure() const { return m_lastFailure; }
     // A text the user gave (the game folder, the patch's path): where a status
     // text or message holds it, its bytes are shown as given.

@@ -4,7 +4,7 @@
 #include "CMessageScope.h"
 #include "CPalette.h"
 #include "CWnd.h"
-#include "DCSelection.h"
+#include "CPaletteSelection.h"
 
 IMPLEMENT_DYNAMIC(CPalMsgHandler, CSubclassWnd)
 

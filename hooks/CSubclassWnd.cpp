@@ -3,6 +3,8 @@
 #include "CMessageScope.h"
 #include "CSubclassWndMap.h"
 
+#include <cassert>
+
 IMPLEMENT_DYNAMIC(CSubclassWnd, CObject)
 
 CSubclassWnd::~CSubclassWnd()
@@ -16,6 +18,7 @@ BOOL CSubclassWnd::HookWindow(HWND hWnd)
 {
     CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
     if (hWnd) {
+        assert(!m_hWnd && "HookWindow: this hook is on a window already; unhook it first");
         map.Add(hWnd, this);
         m_hWnd = hWnd;
     } else {

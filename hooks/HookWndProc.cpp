@@ -3,16 +3,14 @@
 #include "CMessageScope.h"
 #include "CSubclassWnd.h"
 #include "CSubclassWndMap.h"
-#include "ThreadState.h" // ReportEscapedException
-
-#include <exception>
+#include "CallGuarded.h"
 
 LRESULT CALLBACK HookWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Restores the outer message when this one is done, so an outer handler's
     // Default still passes on its own message after a nested SendMessage.
     CMessageScope scope(hWnd, message, wParam, lParam);
-    try {
+    return CallGuarded(LRESULT{0}, [&]() -> LRESULT {
         CSubclassWndMap& map = CSubclassWndMap::GetHookMap();
         CSubclassWnd* head = map.Lookup(hWnd);
         if (!head) {
@@ -25,10 +23,5 @@ LRESULT CALLBACK HookWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
             return ::CallWindowProcA(ownProc, hWnd, message, wParam, lParam);
         }
         return head->WindowProc(message, wParam, lParam);
-    } catch (const std::exception& e) {
-        ReportEscapedException(e.what());
-    } catch (...) {
-        ReportEscapedException(nullptr);
-    }
-    return 0;
+    });
 }

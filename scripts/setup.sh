@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev  # zlib, for lodpatch and lodpatch.exe (linked statically)
   help2man dpkg-dev file bash-completion  # lodpatch's man page, its .deb (dpkg-shlibdeps) and completion test
   googletest libbenchmark-dev  # tests and benchmarks
+  nlohmann-json3-dev           # the tests parse lodpatch's JSON (the program does not use it)
   clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes
   clang-format                 # the sources' layout (scripts/check-format.sh)
   g++-mingw-w64-i686           # the Windows build

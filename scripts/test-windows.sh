@@ -110,7 +110,10 @@ for archive in "${archives[@]}"; do
   fi
 done
 echo "lodpatch.exe apply: ok, ${#archives[@]} archives changed"
-(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe restore backup --game-dir "$game_dir" >/dev/null)
+# Its report as JSON, read by a real parser: Windows paths and all.
+(cd "$smoke" && "$run" "$prefix" ../bin/lodpatch.exe restore backup --game-dir "$game_dir" --json >"$smoke/restore.json")
+python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); sys.exit(not (r["ok"] and len(r["archives"]) == int(sys.argv[2])))' \
+  "$smoke/restore.json" "${#archives[@]}" || { echo "test-windows: lodpatch.exe restore --json reported otherwise:" >&2; cat "$smoke/restore.json" >&2; exit 1; }
 for archive in "${archives[@]}"; do
   if [[ $(cksum <"$archive") != "${before[$archive]}" ]]; then
     echo "test-windows: lodpatch.exe restore did not put back $archive" >&2

@@ -3,7 +3,8 @@
 #include "CDC.h"
 #include "CRect.h"
 #include "CWindowDC.h"
-#include "DCSelection.h"
+#include "CObjectSelection.h"
+#include "CPaletteSelection.h"
 #include "DrawBitmap.h"
 
 #include <cstddef>

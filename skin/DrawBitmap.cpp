@@ -3,7 +3,7 @@
 #include "CDC.h"
 #include "CGdiObject.h"
 #include "CRect.h"
-#include "DCSelection.h"
+#include "CObjectSelection.h"
 
 BOOL DrawBitmap(CDC* pDC, const CGdiObject& bitmap, LPCRECT lpDest, LPCRECT lpSrc, DWORD dwRop)
 {

@@ -1,6 +1,7 @@
 #include "CommandRun.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
+#include "JsonReport.h"
 #include "Sha256.h"
 
 #include <algorithm>
@@ -366,30 +367,37 @@ TEST_F(BackupRestoreTest, DryRunJsonReportsADamagedArchive)
     m_game.WriteArchive("sub/b.lod", b.substr(0, b.size() - 1));
     const Outcome dry = Lodpatch("apply --game-dir game --dry-run --json");
     EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(dry.err, "");
-    EXPECT_EQ(dry.out, u8R"({
+    EXPECT_EQ(dry.err, u8"Chyba: LOD soubor \"game/data/SUB/B.lod\" je poškozený.\n"
+                       "lodpatch: cannot read " + m_game.Root() + "game/data/sub/b.lod: entry past the end of the file\n");
+    EXPECT_EQ(ParsedReport(dry), nlohmann::json::parse(u8R"({
+  "ok": false,
+  "command": "apply",
+  "error": {
+    "message": "LOD soubor \"game/data/SUB/B.lod\" je poškozený.",
+    "path": "game/data/sub/b.lod",
+    "reason": "entry past the end of the file"
+  },
+  "dryRun": true,
   "patch": "RO7ZO.PTC",
   "gameDir": "game/",
-  "ok": false,
-  "error": "LOD soubor \"game/data/SUB/B.lod\" je poškozený.",
+  "backupDir": null,
   "sections": [
     {
-      "archive": "a.LOD",
+      "name": "a.LOD",
       "path": "game/data/A.lod",
-      "entries": 2,
-      "replaced": 1,
+      "entryCount": 2,
+      "replacedCount": 1,
       "ok": true
     },
     {
-      "archive": "SUB\\B.lod",
+      "name": "SUB\\B.lod",
       "path": "game/data/sub/b.lod",
-      "entries": 1,
-      "replaced": 0,
+      "entryCount": 1,
+      "replacedCount": 0,
       "ok": false
     }
   ]
-}
-)");
+})"));
 }
 
 } // namespace

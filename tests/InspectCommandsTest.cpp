@@ -1,6 +1,7 @@
 #include "CommandRun.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
+#include "JsonReport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,13 +14,6 @@ const std::string kLodpatch = LODPATCH_EXE;
 Outcome Lodpatch(const CGameFolder& folder, const std::string& args)
 {
     return RunIn(folder.Root(), kLodpatch + " " + args);
-}
-
-// JSON without its layout; the fixtures' texts hold no spaces.
-std::string Compact(std::string json)
-{
-    json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return c == ' ' || c == '\n'; }), json.end());
-    return json;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -70,16 +64,15 @@ Section 2: icons.lod, 1 entry
     EXPECT_EQ(json.status, 0) << json.err;
     // Payloads start after magic (32), count (4), counted names, kind, three
     // words and, for kind 1, two 16-bit extras.
-    EXPECT_EQ(Compact(json.out),
-              Compact(u8R"({"sections":[
-                {"archive":"EVENTS.LOD","entries":[
+    EXPECT_EQ(ParsedReport(json), nlohmann::json::parse(u8R"({"ok":true,"command":"info","patch":"RO7ZO.PTC",
+              "sectionCount":2,"entryCount":3,"payloadSize":12,"sections":[
+                {"name":"EVENTS.LOD","entryCount":2,"entries":[
                   {"name":"global.txt","kind":1,"headerWord1":2711724449,"headerWord6":3065427638,
-                   "dataLength":3,"dataOffset":79,"extra1":57825,"extra2":58082},
-                  {"name":"Příliš.txt","kind":0,"headerWord1":7,"headerWord6":9,"dataLength":5,"dataOffset":106}]},
-                {"archive":"icons.lod","entries":[
+                   "payloadSize":3,"payloadOffset":79,"extra1":57825,"extra2":58082},
+                  {"name":"Příliš.txt","kind":0,"headerWord1":7,"headerWord6":9,"payloadSize":5,"payloadOffset":106}]},
+                {"name":"icons.lod","entryCount":1,"entries":[
                   {"name":"stats.txt","kind":0,"headerWord1":2711724449,"headerWord6":3065427638,
-                   "dataLength":4,"dataOffset":148}]}],
-              "totals":{"sections":2,"entries":3,"payloadBytes":12}})"));
+                   "payloadSize":4,"payloadOffset":148}]}]})"));
 }
 
 TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
@@ -104,12 +97,16 @@ TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteWholeFile(folder.Root() + "bad.ptc", c.bytes));
-        for (const char* json : {"", " --json"}) {
-            const Outcome outcome = Lodpatch(folder, std::string("info bad.ptc") + json);
-            EXPECT_EQ(outcome.status, 1) << c.what;
-            EXPECT_EQ(outcome.out, "") << c.what << ": no half report";
-            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << "\n" << outcome.err;
-        }
+        const Outcome outcome = Lodpatch(folder, "info bad.ptc");
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.out, "") << c.what << ": no half report";
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << "\n" << outcome.err;
+        const Outcome json = Lodpatch(folder, "info bad.ptc --json");
+        EXPECT_EQ(json.status, 1) << c.what;
+        const nlohmann::json report = ParsedReport(json);
+        EXPECT_FALSE(report.contains("sections")) << c.what << ": no half report";
+        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n" << json.out;
+        EXPECT_EQ(report["error"]["path"], "bad.ptc") << c.what;
     }
     EXPECT_EQ(Lodpatch(folder, "info missing.ptc").status, 1);
 }
@@ -137,8 +134,8 @@ TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
     // MMVI: 32-byte records and a 48-byte prefix; MMVIII: 76 and 96, no word 4.
     const Outcome six = Lodpatch(folder, "list --json game/data/six.lod");
     EXPECT_EQ(six.status, 0) << six.err;
-    EXPECT_EQ(Compact(six.out),
-              Compact(u8R"({"variant":"MMVI",
+    EXPECT_EQ(ParsedReport(six),
+              nlohmann::json::parse(u8R"({"ok":true,"command":"list","archive":"game/data/six.lod","variant":"MMVI",
                 "head":{"directoryOffset":288,"contentSize":168,"headWord3":858993459,"entryCount":2},
                 "entries":[
                   {"name":"global.txt","offset":64,"size":51,"payloadSize":3,"word3":50331649,"word4":67108865},
@@ -146,8 +143,8 @@ TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
 
     const Outcome eight = Lodpatch(folder, "list game/data/eight.lod --json");
     EXPECT_EQ(eight.status, 0) << eight.err;
-    EXPECT_EQ(Compact(eight.out),
-              Compact(u8R"({"variant":"MMVIII",
+    EXPECT_EQ(ParsedReport(eight),
+              nlohmann::json::parse(u8R"({"ok":true,"command":"list","archive":"game/data/eight.lod","variant":"MMVIII",
                 "head":{"directoryOffset":288,"contentSize":352,"headWord3":858993459,"entryCount":2},
                 "entries":[
                   {"name":"global.txt","offset":152,"size":99,"payloadSize":3,"word3":50331649},
@@ -183,10 +180,16 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
     };
     for (const auto& c : cases) {
         folder.WriteArchive("bad.lod", c.bytes);
-        const Outcome outcome = Lodpatch(folder, "list --json game/data/bad.lod");
+        const Outcome outcome = Lodpatch(folder, "list game/data/bad.lod");
         EXPECT_EQ(outcome.status, 1) << c.what;
         EXPECT_EQ(outcome.out, "") << c.what;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << c.what << "\n" << outcome.err;
+        const Outcome json = Lodpatch(folder, "list --json game/data/bad.lod");
+        EXPECT_EQ(json.status, 1) << c.what;
+        const nlohmann::json report = ParsedReport(json);
+        EXPECT_FALSE(report.contains("entries")) << c.what << ": no half report";
+        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n" << json.out;
+        EXPECT_EQ(report["error"]["path"], "game/data/bad.lod") << c.what;
     }
 }
 
@@ -307,7 +310,7 @@ TEST(InspectCommands, UsageErrorsExitWithTwo)
         {"extract -o out", "Usage: lodpatch extract ARCHIVE"},
         {"extract a.lod -o", "Usage: lodpatch extract ARCHIVE"},
         {"extract a.lod -o=", "Usage: lodpatch extract ARCHIVE"},
-        {"extract a.lod -o out --json", "Usage: lodpatch extract ARCHIVE"},
+        {"extract a.lod -o out --yaml", "Usage: lodpatch extract ARCHIVE"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Lodpatch(folder, c.args);

@@ -2,6 +2,7 @@
 #include "Cp1250.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
+#include "JsonReport.h"
 #include "PathText.h"
 #include "TerminalSink.h"
 
@@ -124,7 +125,7 @@ TEST(Lodpatch, UsageErrorsExitWithTwo)
         {"apply --game-dir", "Usage: lodpatch apply"},
         {"apply --game-dir g --bogus", "Usage: lodpatch apply"},
         {"apply g", "Usage: lodpatch apply"},
-        {"apply --game-dir g --json", "Usage: lodpatch apply"},
+        {"apply --game-dir g --json=yes", "Usage: lodpatch apply"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + c.args);
@@ -155,10 +156,10 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
                            "lodpatch: cannot open " + folder.Root() + u8"čeština/data/ikonyš\\x1B.lod: No such file or directory\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
-    EXPECT_NE(json.out.find(u8"\"gameDir\": \"čeština/\""), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find(u8"\"error\": \"Nelze otevřít LOD soubor \\\"čeština/data/ikonyš\\u001b.lod\\\".\""),
-              std::string::npos)
-        << json.out;
+    const nlohmann::json report = ParsedReport(json);
+    EXPECT_EQ(report["gameDir"], u8"čeština/");
+    EXPECT_EQ(report["error"]["message"], u8"Nelze otevřít LOD soubor \"čeština/data/ikonyš\x1B.lod\".");
+    EXPECT_NE(json.out.find("\\u001b"), std::string::npos) << "the control byte escaped in JSON:\n" << json.out;
 }
 
 // A directory of 40 million entries fits a sparse 3 GiB archive but not a
@@ -243,10 +244,12 @@ TEST(TerminalSink, ShowsAFailuresDetailAfterItsMessage)
     EXPECT_EQ(sink.LastFailure().reason, "Read-only file system");
     EXPECT_EQ(ContentOf(out), "");
 
-    sink.SetSilent(true);
     sink.NoteFailure({"cannot open", "relative.lod", "No such file or directory"});
     sink.ShowMessage("x", "Chyba", MessageIcon::Error);
-    EXPECT_EQ(sink.LastFailure().path, CurrentFolder() + "/relative.lod") << "made absolute";
+    EXPECT_NE(ContentOf(err).find("cannot open " + CurrentFolder() + "/relative.lod: No such"), std::string::npos)
+        << "shown in full";
+    EXPECT_EQ(sink.LastFailure().path, "relative.lod") << "kept as the engine gave it";
+    sink.SetSilent(true);
     sink.ShowMessage("Hotovo.", "Hotovo", MessageIcon::Information);
     EXPECT_TRUE(sink.LastFailure().path.empty());
     std::fclose(out);

@@ -10,10 +10,4 @@ CClientDC::CClientDC(CWnd* pWnd)
     Attach(::GetDC(m_hWnd));
 }
 
-CClientDC::~CClientDC()
-{
-    HDC hDC = Detach();
-    if (hDC) {
-        ::ReleaseDC(m_hWnd, hDC);
-    }
-}
+CClientDC::~CClientDC() { ReleaseWindowDC(); }

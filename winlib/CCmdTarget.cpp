@@ -46,10 +46,3 @@ void CCmdTarget::EndWaitCursor()
         app->DoWaitCursor(-1);
     }
 }
-
-void CCmdTarget::RestoreWaitCursor()
-{
-    if (CWinApp* app = AfxGetApp()) {
-        app->DoWaitCursor(0);
-    }
-}

@@ -16,7 +16,6 @@ public:
     // The application-wide wait cursor (through AfxGetApp; nothing without one).
     void BeginWaitCursor();
     void EndWaitCursor();
-    void RestoreWaitCursor();
 
 protected:
     static const MessageMap* GetThisMessageMap();

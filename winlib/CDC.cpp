@@ -2,11 +2,13 @@
 
 #include "CGdiObject.h"
 #include "CPalette.h"
-#include "ThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CDC, CObject)
 
 namespace {
+
+using DCBinding = CHandleBinding<&CThreadState::m_dcs, &CDC::m_hDC>;
 
 CDC* MakeTemporaryDC(HDC hDC)
 {
@@ -16,48 +18,34 @@ CDC* MakeTemporaryDC(HDC hDC)
     return dc;
 }
 
-void ReleaseTemporaryDC(CThreadState& state, CObject* object)
-{
-    CDC* dc = static_cast<CDC*>(object);
-    state.m_dcs.RemoveTemporary(dc->m_hDC, dc);
-    dc->m_hDC = nullptr; // not ours to delete
-    dc->m_hAttribDC = nullptr;
-    delete dc;
-}
-
 } // namespace
 
 CDC::~CDC() { DeleteDC(); }
 
-CDC* CDC::FromHandle(HDC hDC)
-{
-    return PermanentOrTemporary(&CThreadState::m_dcs, hDC, &MakeTemporaryDC, &ReleaseTemporaryDC);
-}
+CDC* CDC::FromHandle(HDC hDC) { return DCBinding::FromHandle(hDC, &MakeTemporaryDC); }
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (!hDC || m_hDC) {
+    // A context can be handed out twice (GetDC of a window whose class owns
+    // one): the latest object takes it over.
+    if (!DCBinding::Attach(*this, hDC, false)) {
         return FALSE;
     }
-    if (CThreadState* state = ThreadState()) {
-        state->m_dcs.SetPermanent(hDC, this);
-    }
-    m_hDC = hDC;
     m_hAttribDC = hDC;
     return TRUE;
 }
 
 HDC CDC::Detach()
 {
-    HDC hDC = m_hDC;
-    if (hDC) {
-        if (CThreadState* state = ThreadState()) {
-            state->m_dcs.RemovePermanent(hDC, this);
-        }
-    }
-    m_hDC = nullptr;
     m_hAttribDC = nullptr;
-    return hDC;
+    return DCBinding::Detach(*this);
+}
+
+void CDC::ReleaseWindowDC()
+{
+    if (HDC hDC = Detach()) {
+        ::ReleaseDC(m_hWnd, hDC);
+    }
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC)

@@ -50,5 +50,8 @@ public:
     COLORREF GetPixel(int x, int y) const;
 
 protected:
+    // Detaches a context that GetDC or GetWindowDC gave for m_hWnd and releases it.
+    void ReleaseWindowDC();
+
     HWND m_hWnd = nullptr; // the window of CPaintDC, CClientDC and CWindowDC
 };

@@ -3,9 +3,7 @@
 #include "CMessageScope.h"
 #include "CWinApp.h"
 #include "IControlContainer.h"
-#include "ThreadState.h"
-
-#include <exception>
+#include "CallGuarded.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -109,14 +107,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hDlg, UINT message, WPARAM wParam, LPA
         return FALSE;
     }
     CMessageScope scope(hDlg, message, wParam, lParam);
-    try {
-        return reinterpret_cast<CDialog*>(lParam)->InitDialogWindow(hDlg);
-    } catch (const std::exception& e) {
-        ReportEscapedException(e.what());
-    } catch (...) {
-        ReportEscapedException(nullptr);
-    }
-    return TRUE;
+    return CallGuarded(INT_PTR{TRUE}, [&]() -> INT_PTR { return reinterpret_cast<CDialog*>(lParam)->InitDialogWindow(hDlg); });
 }
 
 BOOL CDialog::InitDialogWindow(HWND hDlg)

@@ -1,59 +1,22 @@
 #include "CGdiObject.h"
 
-#include "ThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 
 namespace {
 
-CGdiObject* MakeTemporaryGdiObject(HGDIOBJ hObject)
-{
-    CGdiObject* object = new CGdiObject;
-    object->m_hObject = hObject;
-    return object;
-}
-
-void ReleaseTemporaryGdiObject(CThreadState& state, CObject* object)
-{
-    CGdiObject* gdiObject = static_cast<CGdiObject*>(object);
-    state.m_gdiObjects.RemoveTemporary(gdiObject->m_hObject, gdiObject);
-    gdiObject->m_hObject = nullptr; // not ours to delete
-    delete gdiObject;
-}
+using GdiObjectBinding = CHandleBinding<&CThreadState::m_gdiObjects, &CGdiObject::m_hObject>;
 
 } // namespace
 
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
-{
-    return PermanentOrTemporary(&CThreadState::m_gdiObjects, hObject, &MakeTemporaryGdiObject,
-                                &ReleaseTemporaryGdiObject);
-}
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) { return GdiObjectBinding::FromHandle(hObject); }
 
-BOOL CGdiObject::Attach(HGDIOBJ hObject)
-{
-    if (!hObject) {
-        return FALSE;
-    }
-    if (CThreadState* state = ThreadState()) {
-        state->m_gdiObjects.SetPermanent(hObject, this);
-    }
-    m_hObject = hObject;
-    return TRUE;
-}
+BOOL CGdiObject::Attach(HGDIOBJ hObject) { return GdiObjectBinding::Attach(*this, hObject, false); }
 
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ hObject = m_hObject;
-    if (hObject) {
-        if (CThreadState* state = ThreadState()) {
-            state->m_gdiObjects.RemovePermanent(hObject, this);
-        }
-    }
-    m_hObject = nullptr;
-    return hObject;
-}
+HGDIOBJ CGdiObject::Detach() { return GdiObjectBinding::Detach(*this); }
 
 BOOL CGdiObject::DeleteObject()
 {

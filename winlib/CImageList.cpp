@@ -1,36 +1,19 @@
 #include "CImageList.h"
 
 #include "CWinApp.h"
-#include "ThreadState.h"
+#include "CHandleBinding.h"
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
 namespace {
 
-CImageList* MakeTemporaryImageList(HIMAGELIST hImageList)
-{
-    CImageList* list = new CImageList;
-    list->m_hImageList = hImageList;
-    return list;
-}
-
-void ReleaseTemporaryImageList(CThreadState& state, CObject* object)
-{
-    CImageList* list = static_cast<CImageList*>(object);
-    state.m_imageLists.RemoveTemporary(list->m_hImageList, list);
-    list->m_hImageList = nullptr; // not ours to destroy
-    delete list;
-}
+using ImageListBinding = CHandleBinding<&CThreadState::m_imageLists, &CImageList::m_hImageList>;
 
 } // namespace
 
 CImageList::~CImageList() { DeleteImageList(); }
 
-CImageList* CImageList::FromHandle(HIMAGELIST hImageList)
-{
-    return PermanentOrTemporary(&CThreadState::m_imageLists, hImageList, &MakeTemporaryImageList,
-                                &ReleaseTemporaryImageList);
-}
+CImageList* CImageList::FromHandle(HIMAGELIST hImageList) { return ImageListBinding::FromHandle(hImageList); }
 
 BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
 {
@@ -38,29 +21,9 @@ BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
                                          IMAGE_BITMAP, LR_DEFAULTCOLOR));
 }
 
-BOOL CImageList::Attach(HIMAGELIST hImageList)
-{
-    if (!hImageList || m_hImageList) {
-        return FALSE;
-    }
-    if (CThreadState* state = ThreadState()) {
-        state->m_imageLists.SetPermanent(hImageList, this);
-    }
-    m_hImageList = hImageList;
-    return TRUE;
-}
+BOOL CImageList::Attach(HIMAGELIST hImageList) { return ImageListBinding::Attach(*this, hImageList, false); }
 
-HIMAGELIST CImageList::Detach()
-{
-    HIMAGELIST hImageList = m_hImageList;
-    if (hImageList) {
-        if (CThreadState* state = ThreadState()) {
-            state->m_imageLists.RemovePermanent(hImageList, this);
-        }
-    }
-    m_hImageList = nullptr;
-    return hImageList;
-}
+HIMAGELIST CImageList::Detach() { return ImageListBinding::Detach(*this); }
 
 BOOL CImageList::DeleteImageList()
 {

@@ -1,6 +1,6 @@
 #include "CMessageScope.h"
 
-#include "ThreadState.h"
+#include "CThreadState.h"
 
 MSG& GetThreadMessageRecord()
 {

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 class CObject;
-class CArchive; // never defined: nothing in the program is serialised
 
 // Run-time class record: the class's name and its base, enough for IsKindOf,
 // and a factory for the classes that can be made from their record.
@@ -52,7 +51,6 @@ public:
     virtual ~CObject() = default;
 
     virtual const CRuntimeClass* GetRuntimeClass() const;
-    virtual void Serialize(CArchive& ar);
 
     BOOL IsKindOf(const CRuntimeClass* pClass) const;
 };

@@ -1,19 +1,14 @@
 #include "CPalette.h"
 
 #include "CDC.h"
-#include "ThreadState.h"
+#include "CHandleBinding.h"
+#include "CThreadState.h"
 
 IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
 
 namespace {
 
-void ReleaseTemporaryPalette(CThreadState& state, CObject* object)
-{
-    CPalette* palette = static_cast<CPalette*>(object);
-    state.m_gdiObjects.RemoveTemporary(palette->m_hObject, palette);
-    palette->m_hObject = nullptr; // not ours to delete
-    delete palette;
-}
+using GdiObjectBinding = CHandleBinding<&CThreadState::m_gdiObjects, &CGdiObject::m_hObject>;
 
 } // namespace
 
@@ -33,8 +28,7 @@ CPalette* CPalette::FromHandle(HPALETTE hPalette)
     }
     CPalette* palette = new CPalette;
     palette->m_hObject = hPalette;
-    state->m_gdiObjects.SetTemporary(hPalette, palette);
-    state->AddTemporary(palette, &ReleaseTemporaryPalette);
+    GdiObjectBinding::EnterTemporary(*state, palette);
     return palette;
 }
 

@@ -1,12 +1,11 @@
 #include "CWinApp.h"
 
 #include "CWnd.h"
-#include "ThreadState.h"
+#include "CallGuarded.h"
 
 #include <commctrl.h>
 
 #include <cstring>
-#include <exception>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -16,7 +15,6 @@ END_MESSAGE_MAP()
 namespace {
 
 CWinApp* g_app = nullptr;
-HINSTANCE g_resourceHandle = nullptr;
 IControlContainer* g_controlContainer = nullptr;
 
 } // namespace
@@ -75,9 +73,8 @@ HINSTANCE AfxGetInstanceHandle()
     return g_app && g_app->m_hInstance ? g_app->m_hInstance : ::GetModuleHandleA(nullptr);
 }
 
-HINSTANCE AfxGetResourceHandle() { return g_resourceHandle ? g_resourceHandle : AfxGetInstanceHandle(); }
+HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
 
-void AfxSetResourceHandle(HINSTANCE hInstResource) { g_resourceHandle = hInstResource; }
 
 void AfxEnableControlContainer(IControlContainer* pContainer)
 {
@@ -109,16 +106,7 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
-    int exitCode = 0;
-    try {
-        exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
-    } catch (const std::exception& e) {
-        ReportEscapedException(e.what());
-        exitCode = 3;
-    } catch (...) {
-        ReportEscapedException(nullptr);
-        exitCode = 3;
-    }
+    const int exitCode = CallGuarded(3, [app]() { return app->InitInstance() ? app->Run() : app->ExitInstance(); });
     CWnd::DeleteTempMap();
     return exitCode;
 }

@@ -50,7 +50,6 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle(); // the module resources are loaded from: the program's own
-void AfxSetResourceHandle(HINSTANCE hInstResource);
 // Switches ActiveX control containment on for CDialog; null (the default)
 // only marks it wanted: the container proper is installed by whoever hosts
 // controls, through this same call.

@@ -10,10 +10,4 @@ CWindowDC::CWindowDC(CWnd* pWnd)
     Attach(::GetWindowDC(m_hWnd));
 }
 
-CWindowDC::~CWindowDC()
-{
-    HDC hDC = Detach();
-    if (hDC) {
-        ::ReleaseDC(m_hWnd, hDC);
-    }
-}
+CWindowDC::~CWindowDC() { ReleaseWindowDC(); }

@@ -2,28 +2,15 @@
 
 #include "CMessageScope.h"
 #include "CWinApp.h"
-#include "ThreadState.h"
-
-#include <exception>
+#include "CHandleBinding.h"
+#include "CThreadState.h"
+#include "CallGuarded.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
 
-CWnd* MakeTemporaryWnd(HWND hWnd)
-{
-    CWnd* wnd = new CWnd;
-    wnd->m_hWnd = hWnd;
-    return wnd;
-}
-
-void ReleaseTemporaryWnd(CThreadState& state, CObject* object)
-{
-    CWnd* wnd = static_cast<CWnd*>(object);
-    state.m_windows.RemoveTemporary(wnd->m_hWnd, wnd);
-    wnd->m_hWnd = nullptr;
-    delete wnd;
-}
+using WndBinding = CHandleBinding<&CThreadState::m_windows, &CWnd::m_hWnd>;
 
 WNDPROC CurrentWindowProc(HWND hWnd)
 {
@@ -53,16 +40,9 @@ CWnd::~CWnd()
     }
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd)
-{
-    return PermanentOrTemporary(&CThreadState::m_windows, hWnd, &MakeTemporaryWnd, &ReleaseTemporaryWnd);
-}
+CWnd* CWnd::FromHandle(HWND hWnd) { return WndBinding::FromHandle(hWnd); }
 
-CWnd* CWnd::FromHandlePermanent(HWND hWnd)
-{
-    CThreadState* state = ThreadState();
-    return hWnd && state ? state->m_windows.LookupPermanent(hWnd) : nullptr;
-}
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return WndBinding::FromHandlePermanent(hWnd); }
 
 void CWnd::DeleteTempMap()
 {
@@ -71,32 +51,9 @@ void CWnd::DeleteTempMap()
     }
 }
 
-BOOL CWnd::Attach(HWND hWndNew)
-{
-    CThreadState* state = ThreadState();
-    if (!hWndNew || !state || m_hWnd) {
-        return FALSE;
-    }
-    CWnd* holder = state->m_windows.LookupPermanent(hWndNew);
-    if (holder && holder != this) {
-        return FALSE;
-    }
-    state->m_windows.SetPermanent(hWndNew, this);
-    m_hWnd = hWndNew;
-    return TRUE;
-}
+BOOL CWnd::Attach(HWND hWndNew) { return WndBinding::Attach(*this, hWndNew, true); }
 
-HWND CWnd::Detach()
-{
-    HWND hWnd = m_hWnd;
-    if (hWnd) {
-        if (CThreadState* state = ThreadState()) {
-            state->m_windows.RemovePermanent(hWnd, this);
-        }
-    }
-    m_hWnd = nullptr;
-    return hWnd;
-}
+HWND CWnd::Detach() { return WndBinding::Detach(*this); }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
@@ -174,14 +131,7 @@ LRESULT CALLBACK CWnd::StandardWindowProc(HWND hWnd, UINT message, WPARAM wParam
         // (another subclass was installed on top of it): nothing to pass to.
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
     }
-    LRESULT result = 0;
-    try {
-        result = wnd->WindowProc(message, wParam, lParam);
-    } catch (const std::exception& e) {
-        ReportEscapedException(e.what());
-    } catch (...) {
-        ReportEscapedException(nullptr);
-    }
+    LRESULT result = CallGuarded(LRESULT{0}, [&]() { return wnd->WindowProc(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
         wnd->OnFinalMessage(hWnd);
     }
@@ -201,13 +151,7 @@ void CWnd::OnFinalMessage(HWND hWnd)
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
     }
-    try {
-        PostNcDestroy(); // may delete this
-    } catch (const std::exception& e) {
-        ReportEscapedException(e.what());
-    } catch (...) {
-        ReportEscapedException(nullptr);
-    }
+    CallGuarded([this]() { PostNcDestroy(); }); // may delete this
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

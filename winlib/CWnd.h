@@ -17,9 +17,9 @@ struct CCreateContext; // never defined: windows here are made without document/
 // Messages reach the object once its window is subclassed: our window
 // procedure publishes the message in the thread's current-message record,
 // calls WindowProc (reflection, message map, then DefWindowProc: the procedure
-// the window had before), and keeps every exception inside: one that escapes a
-// handler is shown in a message box and ends the program's message loops
-// (PostQuitMessage). At WM_NCDESTROY, after the window has seen it, the old
+// the window had before) through CallGuarded, which keeps every exception
+// inside: one that escapes a handler is shown in a message box and ends the
+// program. At WM_NCDESTROY, after the window has seen it, the old
 // procedure is put back (only if ours is still installed), the object is
 // detached and PostNcDestroy runs.
 //

@@ -2,14 +2,15 @@
 
 #include "CDialog.h"
 #include "CWinApp.h"
+#include "ModalBoxPresser.h"
 #include "TestResources.h"
 #include "TestWindow.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <stdexcept>
 
-constexpr UINT kHelpCommand = 0xE146; // ID_HELP
+namespace {
 
 class CTestApp : public CWinApp {
 public:
@@ -22,7 +23,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
-    ON_COMMAND(kHelpCommand, &CTestApp::OnHelpCommand)
+    ON_COMMAND(ID_HELP, &CTestApp::OnHelpCommand)
 END_MESSAGE_MAP()
 
 bool ShowsCursor(LPCSTR id) { return ::GetCursor() == ::LoadCursorA(nullptr, id); }
@@ -64,13 +65,36 @@ TEST(AppTest, CommandsADialogLeavesGoToTheApplication)
     CDialog dlg(IDD_PROBE);
     ASSERT_TRUE(dlg.Create(IDD_PROBE));
 
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(kHelpCommand, 0), 0);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
     EXPECT_EQ(1, app.helpCommands);
     // A control's notification is the dialog's own business.
-    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(kHelpCommand, 0), reinterpret_cast<LPARAM>(dlg.m_hWnd));
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), reinterpret_cast<LPARAM>(dlg.m_hWnd));
     EXPECT_EQ(1, app.helpCommands);
 
     dlg.DestroyWindow();
+}
+
+class CFailingApp : public CWinApp {
+public:
+    CFailingApp() : CWinApp("winlib_tests") {}
+    BOOL InitInstance() override { throw std::runtime_error("start-up"); }
+};
+
+// The entry point is guarded as the window procedures are: the box, and the
+// program ends with 3.
+TEST(AppTest, ExceptionFromStartUpIsShownAndEndsWithThree)
+{
+    CFailingApp app;
+    ModalBoxPresser presser;
+    char commandLine[] = "";
+
+    EXPECT_EQ(3, AfxWinMain(::GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL));
+
+    ASSERT_EQ(1u, presser.Boxes().size());
+    EXPECT_EQ("Chyba", presser.Boxes()[0].caption);
+    EXPECT_NE(std::string::npos, presser.Boxes()[0].text.find("start-up")) << presser.Boxes()[0].text;
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST(AppTest, MainWindowPointerIsClearedWhenItsWindowGoes)

@@ -6,7 +6,8 @@
 #include "CPalette.h"
 #include "CWindowDC.h"
 #include "CWnd.h"
-#include "DCSelection.h"
+#include "CObjectSelection.h"
+#include "CPaletteSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include <windows.h>
 
-#include "InstallDlg.h"
+#include "CInstallDlg.h"
+#include "CallGuarded.h"
 #include "FolderPicker.h"
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 #include "InstalledGame.h"
 #include "ModalBoxPresser.h"
 #include "ModalBoxes.h"
@@ -15,6 +16,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -220,6 +223,82 @@ TEST(InstallDlgPump, DispatchesEverythingQueuedAndReturns)
     EXPECT_EQ(window.ReceivedOf(WM_CHAR).size(), 1u);
     MSG left;
     EXPECT_FALSE(::PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) << "message " << left.message << " left";
+}
+
+// A modal window (the About box's template) whose handler runs the
+// installation's pump over a message that throws, as an installation runs in
+// the main window's handler; the dialog ends itself with kStillRunning after
+// five seconds if nothing else ends it.
+class CPumpingDlg : public CDialog {
+public:
+    static constexpr INT_PTR kStillRunning = 99;
+    CPumpingDlg() : CDialog(IDD_ABOUTBOX) {}
+    bool quitLeftByPump = true;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        ::SetTimer(m_hWnd, 1, 5000, nullptr);
+        PostMessage(WM_APP + 1);
+        return TRUE;
+    }
+    LRESULT OnRunPump(WPARAM, LPARAM)
+    {
+        PostMessage(WM_APP + 2);
+        CInstallDlg installation;
+        installation.PumpMessages();
+        MSG quit;
+        quitLeftByPump = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        return 0;
+    }
+    LRESULT OnThrow(WPARAM, LPARAM) { throw std::runtime_error("boom"); }
+    LRESULT OnTimer(WPARAM, LPARAM)
+    {
+        EndDialog(kStillRunning);
+        return 0;
+    }
+};
+
+BEGIN_MESSAGE_MAP(CPumpingDlg, CDialog)
+    ON_MESSAGE(WM_APP + 1, &CPumpingDlg::OnRunPump)
+    ON_MESSAGE(WM_APP + 2, &CPumpingDlg::OnThrow)
+    ON_MESSAGE(WM_TIMER, &CPumpingDlg::OnTimer)
+END_MESSAGE_MAP()
+
+// An exception in a message that the pump dispatches ends the program as one
+// anywhere else does, though the pump takes that WM_QUIT off the queue: the
+// modal loop around the pump's caller ends, and the quit reaches the
+// program's outermost guard (WinMain's, here the test's).
+TEST(InstallDlgPump, AnExceptionInAPumpedMessageStillEndsTheProgram)
+{
+    CPumpingDlg dlg;
+    ModalBoxPresser presser([&dlg](HWND box) {
+        if (box != dlg.m_hWnd) {
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    INT_PTR result = 0;
+    bool quitAfterModal = false;
+    CallGuarded([&]() {
+        result = dlg.DoModal();
+        MSG quit;
+        quitAfterModal = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    });
+
+    EXPECT_FALSE(dlg.quitLeftByPump) << "the pump takes WM_QUIT off the queue, as it always has";
+    EXPECT_NE(result, CPumpingDlg::kStillRunning) << "the window went on running after the exception";
+    ASSERT_EQ(presser.Boxes().size(), 2u); // the box, then the window
+    EXPECT_EQ(presser.Boxes()[0].caption, "Chyba");
+    EXPECT_TRUE(quitAfterModal);
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 3u);
+    // With the outermost guard returned the request is let go: later guarded
+    // calls (the next test's) post nothing.
+    CallGuarded([]() {});
+    EXPECT_FALSE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 // A whole run on the real window against a game in this prefix's registry.

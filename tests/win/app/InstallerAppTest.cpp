@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "CWnd.h"
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 #include "ModalBoxPresser.h"
-#include "SingleInstance.h"
+#include "CSingleInstance.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(InstallerAppTest, TheHelpCommandReachesTheApplicationQuietly)
 {
     CInstallerApp app;
     LRESULT result = 1;
-    EXPECT_TRUE(app.OnCmdMsg(WM_COMMAND, MAKEWPARAM(0xE146, 0), 0, &result)); // ID_HELP
+    EXPECT_TRUE(app.OnCmdMsg(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0, &result));
     EXPECT_EQ(result, 0);
 }
 

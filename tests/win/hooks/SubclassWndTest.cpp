@@ -5,11 +5,13 @@
 #include "CSubclassWndMap.h"
 #include "CWnd.h"
 #include "HookWndProc.h"
+#include "ModalBoxPresser.h"
 #include "TestWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -298,6 +300,37 @@ TEST(SubclassWndTest, HookOnAClassLibraryWindowSitsInFrontOfItAndLeavesItsDefaul
     EXPECT_EQ(hook.Hooked(), nullptr);
     EXPECT_EQ(wnd.m_hWnd, nullptr);
     EXPECT_EQ(window.ReceivedOf(WM_NCDESTROY).size(), 1u);
+}
+
+class CThrowingHook : public CSubclassWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kProbe) {
+            throw std::runtime_error("hook");
+        }
+        return CSubclassWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The hook chain's procedure is guarded as a window's is: an exception that
+// escapes a hook is shown and ends the program's message loops.
+TEST(SubclassWndTest, ExceptionInAHookIsShownAndEndsTheMessageLoops)
+{
+    TestWindow window;
+    CThrowingHook hook;
+    hook.HookWindow(window.Handle());
+    ModalBoxPresser presser;
+
+    EXPECT_EQ(0, ::SendMessageA(window.Handle(), kProbe, 1, 2));
+
+    ASSERT_EQ(1u, presser.Boxes().size());
+    EXPECT_EQ("Chyba", presser.Boxes()[0].caption);
+    EXPECT_NE(std::string::npos, presser.Boxes()[0].text.find("hook")) << presser.Boxes()[0].text;
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(3u, quit.wParam);
+    EXPECT_EQ(5, ::SendMessageA(window.Handle(), kNested, 2, 3)) << "the window goes on working";
 }
 
 TEST(SubclassWndTest, HooksCarryTheirRunTimeClassNames)

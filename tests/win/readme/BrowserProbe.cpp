@@ -2,8 +2,8 @@
 
 #include "BrowserProbe.h"
 
-#include "OleControlHost.h"
-#include "OleControlSite.h"
+#include "COleControlHost.h"
+#include "COleControlSite.h"
 
 #include <exdisp.h>
 

@@ -4,8 +4,8 @@
 #include "CDialog.h"
 #include "CWinApp.h"
 #include "ModalRun.h"
-#include "OleControlContainer.h"
-#include "OleDialogTemplate.h"
+#include "COleControlContainer.h"
+#include "COleDialogTemplate.h"
 #include "ReadmeTestResources.h"
 #include "resource.h"
 

@@ -2,9 +2,11 @@
 
 #include "BrowserProbe.h"
 #include "ModalRun.h"
-#include "OleControlHost.h"
-#include "OleControlSite.h"
-#include "ReadmeDlg.h"
+#include "CWinApp.h"
+#include "COleControlContainer.h"
+#include "COleControlHost.h"
+#include "COleControlSite.h"
+#include "CReadmeDlg.h"
 #include "resource.h"
 
 #include <exdisp.h>
@@ -35,9 +37,11 @@ std::wstring ProgramsReadmeAddress()
 }
 
 // Every test runs the viewer from a current directory of its choice and
-// leaves the process's own one as it found it.
+// leaves the process's own one as it found it. The control container is
+// installed as start-up installs it.
 class ReadmeDlgTest : public ::testing::Test {
 protected:
+    void SetUp() override { AfxEnableControlContainer(&COleControlContainer::Instance()); }
     void TearDown() override { ::SetCurrentDirectoryA(m_started.c_str()); }
 
     std::string m_started = CurrentDirectory();

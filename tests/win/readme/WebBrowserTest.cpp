@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "BrowserProbe.h"
-#include "OleControlHost.h"
+#include "COleControlHost.h"
 #include "TestWindow.h"
-#include "WebBrowser.h"
+#include "CWebBrowser.h"
 
 #include <gtest/gtest.h>
 

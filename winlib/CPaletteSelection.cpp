@@ -1,21 +1,6 @@
-#include "DCSelection.h"
+#include "CPaletteSelection.h"
 
-#include "CGdiObject.h"
 #include "CPalette.h"
-
-CObjectSelection::CObjectSelection(HDC hDC, HGDIOBJ hObject)
-    : m_hDC(hDC), m_hPrevious(hObject ? ::SelectObject(hDC, hObject) : nullptr)
-{
-}
-
-CObjectSelection::CObjectSelection(HDC hDC, const CGdiObject& object) : CObjectSelection(hDC, object.m_hObject) {}
-
-CObjectSelection::~CObjectSelection()
-{
-    if (m_hPrevious) {
-        ::SelectObject(m_hDC, m_hPrevious);
-    }
-}
 
 CPaletteSelection::CPaletteSelection(HDC hDC, HPALETTE hPalette, BOOL bForceBackground)
     : m_hDC(hDC), m_hPrevious(hPalette ? ::SelectPalette(hDC, hPalette, bForceBackground) : nullptr)

@@ -1,9 +1,7 @@
 #include <windows.h>
 
-#include "ReadmeDlg.h"
+#include "CReadmeDlg.h"
 
-#include "CWinApp.h"
-#include "OleControlContainer.h"
 #include "resource.h"
 
 #include "FileBesideProgram.h"
@@ -12,18 +10,19 @@ BEGIN_MESSAGE_MAP(CReadmeDlg, CDialog)
     ON_WM_WINDOWPOSCHANGED()
 END_MESSAGE_MAP()
 
-CReadmeDlg::CReadmeDlg(CWnd* pParent) : CDialog(IDD_README_DIALOG, pParent)
-{
-    // The template holds the browser control: the dialogs need our container
-    // from here on (start-up only asks for containment).
-    AfxEnableControlContainer(&COleControlContainer::Instance());
-}
+// The template holds the browser control, which the container that start-up
+// installs (CInstallerApp::InitInstance) takes out and hosts.
+CReadmeDlg::CReadmeDlg(CWnd* pParent) : CDialog(IDD_README_DIALOG, pParent) {}
 
 CReadmeDlg::~CReadmeDlg() = default;
 
 void CReadmeDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Control(pDX, IDC_BROWSER, m_browser);
+    // A browser the container could not make (no web browser control on the
+    // system) is left out of the dialog: nothing to bind, and Navigate does nothing.
+    if (GetDlgItem(IDC_BROWSER)) {
+        DDX_Control(pDX, IDC_BROWSER, m_browser);
+    }
 }
 
 BOOL CReadmeDlg::OnInitDialog()

@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "OleControlContainer.h"
+#include "COleControlContainer.h"
 
 #include "CDialog.h"
-#include "OleControlHost.h"
-#include "OleControlSite.h"
+#include "COleControlHost.h"
+#include "COleControlSite.h"
 
 #include <algorithm>
 

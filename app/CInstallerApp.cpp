@@ -1,19 +1,13 @@
 #include <windows.h>
 
-#include "InstallerApp.h"
+#include "CInstallerApp.h"
 
-#include "InstallerDlg.h"
-#include "OleControlContainer.h"
-#include "SingleInstance.h"
-
-namespace {
-
-constexpr UINT kHelpCommand = 0xE146; // the class library's standard Help command (ID_HELP)
-
-} // namespace
+#include "CInstallerDlg.h"
+#include "COleControlContainer.h"
+#include "CSingleInstance.h"
 
 BEGIN_MESSAGE_MAP(CInstallerApp, CWinApp)
-    ON_COMMAND(kHelpCommand, &CWinApp::OnHelp)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 BOOL CInstallerApp::InitInstance()

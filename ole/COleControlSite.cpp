@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "OleControlSite.h"
+#include "COleControlSite.h"
 
 #include <olectl.h>
 

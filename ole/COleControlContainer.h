@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "IControlContainer.h"
-#include "OleDialogTemplate.h"
+#include "COleDialogTemplate.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "InstallDlg.h"
+#include "CInstallDlg.h"
 
 #include "FileBesideProgram.h"
 #include "Texts.h"

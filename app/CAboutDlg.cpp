@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "AboutDlg.h"
+#include "CAboutDlg.h"
 
 #include "resource.h"
 

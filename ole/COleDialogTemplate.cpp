@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "OleDialogTemplate.h"
+#include "COleDialogTemplate.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #include <windows.h>
 
-#include "InstallerDlg.h"
+#include "CInstallerDlg.h"
 
-#include "AboutDlg.h"
+#include "CAboutDlg.h"
 #include "CPaintDC.h"
 #include "CWinApp.h"
-#include "InstallDlg.h"
-#include "ReadmeDlg.h"
+#include "CInstallDlg.h"
+#include "CReadmeDlg.h"
 #include "resource.h"
 
 namespace {

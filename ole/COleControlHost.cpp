@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "OleControlHost.h"
+#include "COleControlHost.h"
 
-#include "OleControlSite.h"
+#include "COleControlSite.h"
 
 #include <algorithm>
 #include <vector>

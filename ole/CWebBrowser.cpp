@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "WebBrowser.h"
+#include "CWebBrowser.h"
 
-#include "OleControlContainer.h"
-#include "OleControlHost.h"
-#include "OleControlSite.h"
+#include "COleControlContainer.h"
+#include "COleControlHost.h"
+#include "COleControlSite.h"
 
 #include <cstdarg>
 

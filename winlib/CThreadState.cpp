@@ -1,6 +1,4 @@
-#include "ThreadState.h"
-
-#include <string>
+#include "CThreadState.h"
 
 namespace {
 thread_local bool t_stateGone = false;
@@ -34,19 +32,4 @@ void CThreadState::FreeTemporariesFrom(std::size_t mark)
         m_temporaries.pop_back();
         temporary.release(*this, temporary.object);
     }
-}
-
-void ReportEscapedException(const char* what) noexcept
-{
-    try {
-        std::string text = "Vnitřní chyba programu";
-        if (what && *what) {
-            text += ":\n";
-            text += what;
-        }
-        ::MessageBoxA(nullptr, text.c_str(), "Chyba", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    } catch (...) {
-        // Out of memory for the text: end without it.
-    }
-    ::PostQuitMessage(3);
 }

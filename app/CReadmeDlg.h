@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "WebBrowser.h"
+#include "CWebBrowser.h"
 
 // The readme viewer: "readme.htm" of the current directory in the web browser
 // control of template 139, which fills the window's client area whatever its

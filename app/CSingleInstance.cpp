@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "CSingleInstance.h"
 
 namespace {
 
