@@ -85,14 +85,20 @@ void WriteReport(const ApplyJob& job, const CPatchStep* step, bool ok, const CTe
 }
 
 // The engine showed its failure through the sink; the report takes that line,
-// and the archive of the section the step stopped at.
+// and the file and reason the engine gave with it, else the archive of the
+// section the step stopped at.
 void KeepSinkFailure(const CPatchStep* step, const CTerminalSink& sink)
 {
     if (sink.LastMessage().empty())
         return;
+    const std::string message = MessageToUtf8(sink.LastMessage(), sink.Given());
+    const FailureDetail& detail = sink.LastFailure();
+    if (!detail.path.empty()) {
+        KeepFailure({message, detail.path, detail.reason});
+        return;
+    }
     const bool sectionFailed = step && !step->Sections().empty() && !step->Sections().back().applied;
-    KeepFailure({MessageToUtf8(sink.LastMessage(), sink.Given()), sectionFailed ? step->Sections().back().archivePath : "",
-                 {}});
+    KeepFailure({message, sectionFailed ? step->Sections().back().archivePath : "", {}});
 }
 
 // Every end of a run goes through here: with --json, the report is the only

@@ -3,6 +3,7 @@
 #include "AsciiCase.h"
 #include "Cp1250.h"
 #include "EntryCompression.h"
+#include "FailureDetail.h"
 #include "StreamChunks.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ bool CopyBytes(CFileStream& in, std::uint64_t count, CFileStream& out)
 bool CArchiveReader::Open(const std::string& path, std::string& error)
 {
     if (!m_archive.Open(path, "rb")) {
-        error = "cannot open \"" + path + "\"";
+        error = "cannot open \"" + path + "\": " + m_archive.ErrorText();
         return false;
     }
     const std::optional<LodVariant> variant = ReadLodVariant(m_archive);
@@ -37,8 +38,8 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
         return false;
     }
     m_variant = *variant;
-    if (!ReadLodHead(m_archive, m_head) || !ReadLodDirectory(m_archive, m_head, m_variant, m_entries)) {
-        error = "the archive \"" + path + "\" is damaged: its head or directory does not fit the file";
+    if (const ReadResult read = ReadLodIndex(m_archive, m_variant, m_head, m_entries); !read) {
+        error = "the archive \"" + path + "\" is damaged: " + ReadReason(read, m_archive);
         return false;
     }
     return true;
@@ -89,8 +90,8 @@ bool CArchiveReader::ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes])
     return m_archive.Seek(0) && m_archive.Read(head, kLodHeadBytes);
 }
 
-bool CArchiveReader::ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],
-                                std::uint8_t (&header)[kEntryHeaderBytes])
+ReadResult CArchiveReader::ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],
+                                      std::uint8_t (&header)[kEntryHeaderBytes])
 {
     return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header);
 }

@@ -34,7 +34,10 @@ public:
 
     bool ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes]);
     // The name copy (64 or 16 bytes) and the 32-byte header.
-    bool ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64], std::uint8_t (&header)[kEntryHeaderBytes]);
+    ReadResult ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],
+                          std::uint8_t (&header)[kEntryHeaderBytes]);
+    // Why the last read or write of the archive failed.
+    std::string ErrorText() const { return m_archive.ErrorText(); }
 
 private:
     bool ForEachContentChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,

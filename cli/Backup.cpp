@@ -92,12 +92,17 @@ bool MakeFolders(const fs::path& backupDir, const fs::path& relativeFolder)
 
 } // namespace
 
-bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256)
+bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256, std::string* why)
 {
     CFileStream in;
     CFileStream out;
-    if (!in.Open(from, "rb") || !out.Create(to))
+    const auto fail = [&] {
+        if (why)
+            *why = out.ErrorText().empty() ? "reading " + from + ": " + in.ErrorText() : out.ErrorText();
         return false;
+    };
+    if (!in.Open(from, "rb") || !out.Create(to))
+        return fail();
     std::vector<char> buffer(kCopyBuffer);
     CSha256 digest;
     bool copied = true;
@@ -109,10 +114,11 @@ bool CopyFileDurably(const std::string& from, const std::string& to, std::string
     if (!copied) {
         out.Close();
         std::remove(to.c_str());
-    } else if (sha256) {
-        *sha256 = digest.HexDigest();
+        return fail();
     }
-    return copied;
+    if (sha256)
+        *sha256 = digest.HexDigest();
+    return true;
 }
 
 bool DigestOfFile(const std::string& path, std::uint64_t& size, std::string& sha256)
@@ -171,8 +177,12 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         const std::string backup = NarrowPath(fs::path(backupDir) / relative);
         const std::string aside = backup + kPartialSuffix;
         CBackupManifest::File copy{name, 0, {}};
-        if (!MakeFolders(backupDir, relative.parent_path()) || !CopyFileDurably(archive, aside, &copy.sha256)) {
+        if (!MakeFolders(backupDir, relative.parent_path())) {
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside);
+            return false;
+        }
+        if (std::string why; !CopyFileDurably(archive, aside, &copy.sha256, &why)) {
+            error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside) + ": " + why;
             return false;
         }
         copy.size = fs::file_size(aside, failure);

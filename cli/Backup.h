@@ -18,8 +18,9 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
 
 // Streams `from` into `to`, created new (never written through what is there),
 // and pushes it to the disk; a failed copy is removed. With sha256, also gives
-// the hex SHA-256 of the bytes copied.
-bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256 = nullptr);
+// the hex SHA-256 of the bytes copied; with why, on false, the system's reason.
+bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256 = nullptr,
+                     std::string* why = nullptr);
 
 // The size and hex SHA-256 of a file's bytes.
 bool DigestOfFile(const std::string& path, std::uint64_t& size, std::string& sha256);

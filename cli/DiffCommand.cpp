@@ -152,14 +152,16 @@ bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
 // Written aside, pushed to the disk and renamed over the path: a failure (a
 // full disk) leaves the patch that was there, and a link planted at either name
 // is replaced, never written through.
-bool WritePatchFile(const std::string& path, const std::string& bytes)
+// On false, why says what the system refused.
+bool WritePatchFile(const std::string& path, const std::string& bytes, std::string& why)
 {
     const std::string aside = path + ".partial";
     CFileStream out;
     CConsoleSystem system;
-    if (out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close() &&
-        system.MoveOver(aside, path))
+    const bool written = out.Create(aside) && out.Write(bytes.data(), bytes.size()) && out.Commit() && out.Close();
+    if (written && system.MoveOver(aside, path))
         return true;
+    why = written ? system.LastErrorText() : out.ErrorText();
     out.Close();
     std::remove(aside.c_str());
     return false;
@@ -275,8 +277,9 @@ int Diff(const std::vector<std::string>& paths, const std::string& output, Unpai
     }
 
     const std::string patch = diff.BuildPatch();
-    if (!WritePatchFile(output, patch)) {
-        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\"; nothing was written", output);
+    if (std::string why; !WritePatchFile(output, patch, why)) {
+        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": " + why + "; nothing was written", output,
+                      why);
         return kExitFailed;
     }
     patchBytes = patch.size();

@@ -127,16 +127,23 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
         return false;
     }
     CFileStream out;
+    if (!out.Create(path)) {
+        std::fprintf(stderr, "lodpatch: cannot create \"%s\": %s\n", TerminalText(path, {dir}).c_str(),
+                     out.ErrorText().c_str());
+        return false;
+    }
     std::string problem; // in the entry's data, not in the writing
-    if (out.Create(path) &&
-        (job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
+    if ((job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
         return true;
     out.Close();
     std::remove(path.c_str());
+    // What failed is the writing where the new file keeps a reason, else the archive's reading.
+    const std::string reason =
+        out.ErrorText().empty() ? "reading the archive: " + archive.ErrorText() : out.ErrorText();
     if (!problem.empty())
         ReportFailure("\"" + TerminalText(path, {dir}) + "\" not written: " + problem, path);
     else
-        ReportFailure("cannot write \"" + TerminalText(path, {dir}) + "\"", path);
+        ReportFailure("cannot write \"" + TerminalText(path, {dir}) + "\": " + reason, path, reason);
     return false;
 }
 

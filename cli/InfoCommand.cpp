@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "FailureDetail.h"
 #include "FileStream.h"
 #include "JsonWriter.h"
 #include "PatchFile.h"
@@ -39,22 +40,25 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
 {
     CFileStream patch;
     if (!patch.Open(path, "rb")) {
-        ReportFailure("cannot open \"" + path + "\"", path);
+        ReportFailure("cannot open \"" + path + "\": " + patch.ErrorText(), path, patch.ErrorText());
         return false;
     }
-    if (!CheckPatchMagic(patch)) {
-        ReportFailure("\"" + path + "\" is not a patch file", path);
+    if (const ReadResult read = CheckPatchMagic(patch); !read) {
+        ReportFailure("\"" + path + "\" is not a patch file: " + ReadReason(read, patch), path, ReadReason(read, patch));
         return false;
     }
     std::uint32_t count = 0;
-    if (!ReadSectionCount(patch, count))
-        return Damaged(path, "it ends before its section count");
+    if (const ReadResult read = ReadSectionCount(patch, count); !read)
+        return Damaged(path, "section count: " + ReadReason(read, patch));
     std::uint64_t position = kFirstSectionOffset;
     for (std::uint32_t i = 0; i < count; ++i) {
         PatchSection section;
-        if (!ReadSectionName(patch, position, section.archiveName) || !ReadSectionEntries(patch, section))
-            return Damaged(path, "section " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                                     " runs past the end of the file");
+        ReadResult read = ReadSectionName(patch, position, section.archiveName);
+        if (read)
+            read = ReadSectionEntries(patch, section);
+        if (!read)
+            return Damaged(path, "section " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
+                                     ReadReason(read, patch));
         position = section.nextSectionOffset;
         sections.push_back(std::move(section));
     }

@@ -102,8 +102,12 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         }
         PackedEntry& target = packed[index];
         std::uint8_t nameCopy[64];
-        if (!archive.ReadPrefix(entry, nameCopy, target.header))
+        if (const ReadResult read = archive.ReadPrefix(entry, nameCopy, target.header); !read) {
+            const std::string why = read.Fault() == ReadFault::ReadFailed ? archive.ErrorText() : read.Text();
+            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
+                         TerminalText(archive.NameOf(entry)).c_str(), why.c_str());
             return false;
+        }
         // Only content of the same size can be the same: the entry is inflated
         // no further than the file's size.
         const std::uint64_t currentSize =
@@ -179,7 +183,10 @@ bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, c
     if (written && system.MoveOver(temp, path))
         return true;
     std::remove(temp.c_str());
-    ReportFailure("cannot write \"" + path + "\"", path);
+    std::string reason = written ? system.LastErrorText() : out.ErrorText();
+    if (reason.empty())
+        reason = "reading the archive: " + archive.ErrorText();
+    ReportFailure("cannot write \"" + path + "\": " + reason, path, reason);
     return false;
 }
 

@@ -20,3 +20,17 @@ std::string NarrowPath(const std::filesystem::path& path)
     return path.string();
 #endif
 }
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : NarrowPath(absolute);
+}
+
+std::string CurrentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : NarrowPath(folder);
+}

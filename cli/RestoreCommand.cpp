@@ -136,8 +136,8 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
 {
     const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
     std::string sha256;
-    if (!CopyFileDurably(file.path, temp, &sha256)) {
-        ReportFailure("cannot write \"" + TerminalText(temp, given) + "\"", temp);
+    if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
+        ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
         return false;
     }
     if (sha256 != file.recorded.sha256) {

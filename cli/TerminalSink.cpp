@@ -1,5 +1,6 @@
 #include "TerminalSink.h"
 
+#include "PathText.h"
 #include "TerminalText.h"
 
 #include <string>
@@ -54,11 +55,32 @@ void CTerminalSink::ShowMessage(const std::string& text, const std::string& capt
 {
     EndBar(false);
     m_lastMessage = text;
+    m_lastFailure = icon == MessageIcon::Error ? m_pendingFailure : FailureDetail{};
+    m_pendingFailure = {};
     if (m_silent)
         return;
     std::FILE* stream = icon == MessageIcon::Error ? m_err : m_out;
     std::fprintf(stream, "%s: %s\n", TerminalText(caption).c_str(), TerminalText(text, m_given).c_str());
+    if (!m_lastFailure.path.empty())
+        std::fprintf(stream, "%s\n", FailureLine(m_lastFailure).c_str());
     std::fflush(stream);
+}
+
+void CTerminalSink::NoteFailure(const FailureDetail& detail)
+{
+    m_pendingFailure = detail;
+}
+
+// The path in full. Its bytes come from the user, the disk and the patch:
+// shown as TerminalText shows a message's, the current folder's as the user's.
+std::string CTerminalSink::FailureLine(const FailureDetail& detail) const
+{
+    std::vector<std::string> given = m_given;
+    given.push_back(CurrentFolder());
+    std::string line = "lodpatch: " + detail.action + " " + TerminalText(AbsolutePath(detail.path), given);
+    if (!detail.reason.empty())
+        line += ": " + TerminalText(detail.reason);
+    return line;
 }
 
 void CTerminalSink::DrawBar(int percent)

@@ -47,8 +47,10 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
         return result;
 
     CFileStream out;
-    if (!out.Create(tempPath))
+    if (!out.Create(tempPath)) {
+        m_failure = StreamFailure("cannot create", tempPath, out);
         return RewriteResult::CannotCreateTemp;
+    }
     m_system = &system;
     result = WriteArchive(out);
     m_system = nullptr;
@@ -57,10 +59,16 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
     // The new archive must be on the disk before it may take the old one's place.
     if (result == RewriteResult::Applied && !(out.Commit() && out.Close()))
         result = RewriteResult::WriteFailed;
+    if (result == RewriteResult::WriteFailed)
+        m_failure = StreamFailure("cannot write", tempPath, out);
+    if (result == RewriteResult::ArchiveDamaged)
+        m_failure = StreamFailure("cannot read", archivePath, m_archive);
     out.Close();
     m_archive.Close();
-    if (result == RewriteResult::Applied && !journal.Replace(tempPath, archivePath))
+    if (result == RewriteResult::Applied && !journal.Replace(tempPath, archivePath)) {
         result = RewriteResult::ReplaceFailed;
+        m_failure = {"cannot replace", archivePath, system.LastErrorText()};
+    }
     if (result != RewriteResult::Applied)
         std::remove(tempPath.c_str());
     return result;
@@ -68,14 +76,20 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
 
 RewriteResult CArchiveRewriter::ReadArchive(const std::string& archivePath)
 {
-    if (!m_archive.Open(archivePath, "rb"))
+    if (!m_archive.Open(archivePath, "rb")) {
+        m_failure = StreamFailure("cannot open", archivePath, m_archive);
         return RewriteResult::CannotOpenArchive;
+    }
     const std::optional<LodVariant> variant = ReadLodVariant(m_archive);
-    if (!variant)
+    if (!variant) {
+        m_failure = ReadFailure(archivePath, ReadFault::UnknownVersion, m_archive);
         return RewriteResult::UnsupportedFormat;
+    }
     m_variant = *variant;
-    if (!ReadLodHead(m_archive, m_head) || !ReadLodDirectory(m_archive, m_head, m_variant, m_entries))
+    if (const ReadResult read = ReadLodIndex(m_archive, m_variant, m_head, m_entries); !read) {
+        m_failure = ReadFailure(archivePath, read, m_archive);
         return RewriteResult::ArchiveDamaged;
+    }
     return RewriteResult::Applied;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailureDetail.h"
 #include "FileStream.h"
 #include "LodFormat.h"
 
@@ -48,6 +49,10 @@ public:
     std::size_t EntryCount() const { return m_entries.size(); }
     std::size_t ReplacedCount() const;
 
+    // After a failure of the archive or the temporary file: which file, and
+    // why (empty path where the failure lies elsewhere).
+    const FailureDetail& Failure() const { return m_failure; }
+
 private:
     RewriteResult ReadArchive(const std::string& archivePath);
     void MatchEntries();
@@ -70,4 +75,5 @@ private:
     std::uint32_t m_directorySize = 0;
     std::uint32_t m_contentSize = 0;
     std::vector<std::uint8_t> m_buffer; // one copy buffer, reused for every entry
+    FailureDetail m_failure;
 };

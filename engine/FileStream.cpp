@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -103,9 +104,12 @@ CFileStream::~CFileStream()
 bool CFileStream::Open(const std::string& path, const char* mode)
 {
     Close();
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr)
+    if (file == nullptr) {
+        NoteError(errno);
         return false;
+    }
     Buffer(file);
     Adopt(file);
     return true;
@@ -114,9 +118,12 @@ bool CFileStream::Open(const std::string& path, const char* mode)
 bool CFileStream::Create(const std::string& path)
 {
     Close();
+    errno = 0;
     std::FILE* file = CreateExclusive(path);
-    if (file == nullptr)
+    if (file == nullptr) {
+        NoteError(errno);
         return false;
+    }
     Buffer(file);
     Adopt(file);
     return true;
@@ -147,6 +154,8 @@ bool CFileStream::Close()
     if (m_file == nullptr)
         return true;
     const bool ok = std::fclose(m_file) == 0;
+    if (!ok)
+        NoteError(errno);
     m_file = nullptr;
     return ok;
 }
@@ -187,6 +196,7 @@ bool CFileStream::Read(void* data, std::size_t count)
     if (!Settle())
         return false;
     if (std::fread(data, 1, count, m_file) != count) {
+        NoteError(std::ferror(m_file) ? errno : kEndedEarly);
         m_pos = kUnknown;
         return false;
     }
@@ -226,6 +236,7 @@ bool CFileStream::Write(const void* data, std::size_t count)
     if (!Settle())
         return false;
     if (std::fwrite(data, 1, count, m_file) != count) {
+        NoteError(errno);
         m_pos = kUnknown;
         return false;
     }
@@ -243,13 +254,24 @@ bool CFileStream::WriteU32(std::uint32_t value)
 
 bool CFileStream::Commit()
 {
-    if (m_file == nullptr || std::fflush(m_file) != 0)
+    if (m_file == nullptr)
         return false;
 #ifdef _WIN32
-    return _commit(_fileno(m_file)) == 0;
+    const bool ok = std::fflush(m_file) == 0 && _commit(_fileno(m_file)) == 0;
 #else
-    return fsync(fileno(m_file)) == 0;
+    const bool ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
 #endif
+    if (!ok)
+        NoteError(errno);
+    return ok;
+}
+
+// The C library's texts: English, as the program never sets a locale.
+std::string CFileStream::ErrorText() const
+{
+    if (m_error == kEndedEarly)
+        return "the file ended early";
+    return m_error != 0 ? std::strerror(m_error) : "";
 }
 
 // Bytes still in the stream's buffer are not the kernel's yet: the range

@@ -47,6 +47,11 @@ public:
     // Pushes everything written so far through to the disk.
     bool Commit();
 
+    // Why the last open, create, read, write, commit or close failed, in
+    // English: the system's text, or that the file ended before a read;
+    // empty when nothing failed.
+    std::string ErrorText() const;
+
     // Moves up to `count` bytes from `from`'s position to this stream's
     // position inside the kernel, where the system offers it, and lowers
     // `count` by what it moved; both streams then stand after the moved bytes.
@@ -64,6 +69,7 @@ private:
     void Adopt(std::FILE* file);
     bool Settle();
     void StartWriteBack();
+    void NoteError(int error) { m_error = error; }
 
     static inline bool s_kernelCopy = true;
 
@@ -74,6 +80,8 @@ private:
     std::uint64_t m_pos = 0;
     bool m_seekPending = false; // the stream is not yet at m_pos
     std::uint64_t m_writeBackFrom = 0; // where the disk has not yet been asked to take the written bytes
+    static constexpr int kEndedEarly = -1;
+    int m_error = 0; // errno of the last failure, kEndedEarly, or 0: none
 };
 
 std::uint32_t LoadU32(const std::uint8_t* bytes);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct FailureDetail;
+
 // State of one step row; the value is also the row's icon in the progress list.
 enum class StepState : int { Pending = 0, Done = 1, Failed = 2, Running = 3 };
 
@@ -18,6 +20,9 @@ public:
     virtual void SetProgressPos(int pos) = 0;
     // A modal box with one OK button; returns when the user has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) = 0;
+    // Given just before an error message where the engine knows more than the
+    // message says (the file and the system's reason); a box has no room for it.
+    virtual void NoteFailure(const FailureDetail&) {}
     // Dispatches whatever is queued for the thread's windows, then returns.
     virtual void PumpMessages() = 0;
     // Asks the user for the game's folder (the title is given); false when the

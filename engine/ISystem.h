@@ -60,6 +60,10 @@ public:
     enum class LockState { Locked, Busy, NotWritable };
     virtual LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) = 0;
 
+    // Why the last call above that failed did, in English (the system's own
+    // text); empty where the system does not tell.
+    virtual std::string LastErrorText() { return {}; }
+
     // True once the user has asked the run to stop (Ctrl-C in a terminal);
     // the work checks it between pieces and then undoes what it did.
     virtual bool Interrupted() { return false; }

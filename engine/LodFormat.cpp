@@ -21,10 +21,13 @@ bool ReadRecord(CFileStream& stream, LodVariant variant, LodEntry& entry)
     return true;
 }
 
-bool LiesInside(const LodEntry& entry, LodVariant variant, std::uint64_t fileSize)
+ReadFault PlaceOf(const LodEntry& entry, LodVariant variant, std::uint64_t fileSize)
 {
-    const std::uint64_t end = std::uint64_t{kLodDirectoryStart} + entry.offset + entry.size;
-    return entry.size >= LayoutOf(variant).prefixBytes && end <= fileSize;
+    if (entry.size < LayoutOf(variant).prefixBytes)
+        return ReadFault::EntryShorterThanPrefix;
+    if (std::uint64_t{kLodDirectoryStart} + entry.offset + entry.size > fileSize)
+        return ReadFault::EntryPastEnd;
+    return ReadFault::None;
 }
 
 } // namespace
@@ -49,36 +52,55 @@ std::optional<LodVariant> ReadLodVariant(CFileStream& stream)
     return std::nullopt;
 }
 
-bool ReadLodHead(CFileStream& stream, LodHead& head)
+ReadResult ReadLodHead(CFileStream& stream, LodHead& head)
 {
-    return stream.Seek(kLodHeadBytes) && stream.ReadU32(head.directoryOffset) && stream.ReadU32(head.contentSize) &&
-           stream.ReadU32(head.headWord3) && stream.ReadU32(head.entryCount);
+    if (stream.Size() < kLodDirectoryStart)
+        return ReadFault::HeadPastEnd;
+    if (!stream.Seek(kLodHeadBytes) || !stream.ReadU32(head.directoryOffset) || !stream.ReadU32(head.contentSize) ||
+        !stream.ReadU32(head.headWord3) || !stream.ReadU32(head.entryCount))
+        return ReadFault::ReadFailed;
+    return {};
 }
 
-bool ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant, std::vector<LodEntry>& entries)
+ReadResult ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant,
+                            std::vector<LodEntry>& entries)
 {
     entries.clear();
     // Entry data are found relative to 288 whatever the word says; a directory
     // elsewhere would be rewritten inconsistent.
     if (head.directoryOffset != kLodDirectoryStart)
-        return false;
+        return ReadFault::DirectoryNotAt288;
     const std::uint64_t directoryBytes = std::uint64_t{head.entryCount} * LayoutOf(variant).recordBytes;
     if (stream.Size() < kLodDirectoryStart || directoryBytes > stream.Size() - kLodDirectoryStart)
-        return false;
+        return ReadFault::DirectoryPastEnd;
     if (!stream.Seek(head.directoryOffset))
-        return false;
+        return ReadFault::ReadFailed;
     entries.resize(head.entryCount);
-    for (LodEntry& entry : entries)
-        if (!ReadRecord(stream, variant, entry) || !LiesInside(entry, variant, stream.Size()))
-            return false;
-    return true;
+    for (LodEntry& entry : entries) {
+        if (!ReadRecord(stream, variant, entry))
+            return ReadFault::ReadFailed;
+        if (const ReadFault fault = PlaceOf(entry, variant, stream.Size()); fault != ReadFault::None)
+            return fault;
+    }
+    return {};
 }
 
-bool ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
-                     std::uint8_t (&header)[kEntryHeaderBytes])
+ReadResult ReadLodIndex(CFileStream& stream, LodVariant variant, LodHead& head, std::vector<LodEntry>& entries)
 {
-    return stream.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) &&
-           stream.Read(nameCopy, LayoutOf(variant).nameBytes) && stream.Read(header, kEntryHeaderBytes);
+    const ReadResult read = ReadLodHead(stream, head);
+    return read ? ReadLodDirectory(stream, head, variant, entries) : read;
+}
+
+ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
+                           std::uint8_t (&header)[kEntryHeaderBytes])
+{
+    const std::uint64_t start = std::uint64_t{kLodDirectoryStart} + entry.offset;
+    if (start + LayoutOf(variant).prefixBytes > stream.Size())
+        return ReadFault::EntryPastEnd;
+    if (!stream.Seek(start) || !stream.Read(nameCopy, LayoutOf(variant).nameBytes) ||
+        !stream.Read(header, kEntryHeaderBytes))
+        return ReadFault::ReadFailed;
+    return {};
 }
 
 bool WriteLodHead(CFileStream& out, const std::uint8_t (&headBytes)[kLodHeadBytes], const LodHead& head)

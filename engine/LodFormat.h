@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadResult.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -47,17 +49,20 @@ struct LodEntry {
 };
 
 std::optional<LodVariant> ReadLodVariant(CFileStream& stream);
-bool ReadLodHead(CFileStream& stream, LodHead& head);
+ReadResult ReadLodHead(CFileStream& stream, LodHead& head);
 
 // Reads the directory and refuses an archive that the rewrite could not copy
 // faithfully: a directory anywhere but at 288, records or entry data beyond the
 // end of the file, an entry shorter than its prefix.
-bool ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant,
-                      std::vector<LodEntry>& entries);
+ReadResult ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant variant,
+                            std::vector<LodEntry>& entries);
+
+// The head, then the directory: what every reader of a whole archive reads.
+ReadResult ReadLodIndex(CFileStream& stream, LodVariant variant, LodHead& head, std::vector<LodEntry>& entries);
 
 // Leaves the stream at the entry's first payload byte.
-bool ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
-                     std::uint8_t (&header)[kEntryHeaderBytes]);
+ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
+                           std::uint8_t (&header)[kEntryHeaderBytes]);
 
 bool WriteLodHead(CFileStream& out, const std::uint8_t (&headBytes)[kLodHeadBytes], const LodHead& head);
 bool WriteLodRecord(CFileStream& out, const LodEntry& entry, std::uint32_t offset, std::uint32_t size,

@@ -1,6 +1,7 @@
 #include "PatchDiff.h"
 
 #include "EntryReplacement.h"
+#include "FailureDetail.h"
 #include "GamePaths.h"
 #include "StreamChunks.h"
 
@@ -147,9 +148,9 @@ bool CPatchDiff::OpenPair(const std::string& originalPath, const std::string& tr
     const bool originalOpen = m_original.stream.Open(originalPath, "rb");
     const bool translatedOpen = m_translated.stream.Open(translatedPath, "rb");
     if (!originalOpen)
-        Problem("the original cannot be opened");
+        Problem("the original cannot be opened: " + m_original.stream.ErrorText());
     if (!translatedOpen)
-        Problem("the translated archive cannot be opened");
+        Problem("the translated archive cannot be opened: " + m_translated.stream.ErrorText());
     return originalOpen && translatedOpen;
 }
 
@@ -162,9 +163,8 @@ bool CPatchDiff::ReadSide(Side& side)
         return false;
     }
     side.variant = *variant;
-    if (!ReadLodHead(side.stream, side.head) || !ReadLodDirectory(side.stream, side.head, side.variant, side.entries)) {
-        Problem(std::string("the ") + side.role + " archive is damaged (its directory is not at 288, or entries "
-                "lie beyond the end of the file)");
+    if (const ReadResult read = ReadLodIndex(side.stream, side.variant, side.head, side.entries); !read) {
+        Problem(std::string("the ") + side.role + " archive is damaged: " + ReadReason(read, side.stream));
         return false;
     }
     return true;

@@ -9,75 +9,109 @@ namespace {
 // The fewest bytes an entry can take: empty name, kind, three words.
 constexpr std::uint64_t kMinEntryBytes = 1 + 1 + 3 * 4;
 
-bool ReadEntry(CFileStream& stream, PatchEntry& entry)
+ReadResult ReadEntry(CFileStream& stream, PatchEntry& entry)
 {
     char name[260];
-    if (!ReadCountedString(stream, name))
-        return false;
+    if (const ReadResult read = ReadCountedString(stream, name); !read)
+        return read;
     entry.name = name;
-    if (!stream.ReadU8(entry.kind) || !stream.ReadU32(entry.headerWord1) ||
-        !stream.ReadU32(entry.headerWord6) || !stream.ReadU32(entry.dataLength))
-        return false;
+    // Each size is checked before its read: a read that fails then means the
+    // system failed, not that the file ended.
+    if (stream.Remaining() < kMinEntryBytes - 1)
+        return ReadFault::EntryPastEnd;
+    if (!stream.ReadU8(entry.kind) || !stream.ReadU32(entry.headerWord1) || !stream.ReadU32(entry.headerWord6) ||
+        !stream.ReadU32(entry.dataLength))
+        return ReadFault::ReadFailed;
+    if (entry.kind == 1 && stream.Remaining() < 4)
+        return ReadFault::EntryPastEnd;
     if (entry.kind == 1 && (!stream.ReadU16(entry.extra1) || !stream.ReadU16(entry.extra2)))
-        return false;
+        return ReadFault::ReadFailed;
     entry.dataOffset = stream.Tell();
     // The payload is skipped, not read; it must lie inside the file all the same.
-    return entry.dataLength <= stream.Remaining() && stream.Seek(entry.dataOffset + entry.dataLength);
+    if (entry.dataLength > stream.Remaining())
+        return ReadFault::PayloadPastEnd;
+    if (!stream.Seek(entry.dataOffset + entry.dataLength))
+        return ReadFault::ReadFailed;
+    return {};
 }
 
 } // namespace
 
-bool ReadCountedString(CFileStream& stream, char (&buffer)[260])
+ReadResult ReadCountedString(CFileStream& stream, char (&buffer)[260])
 {
     buffer[0] = '\0';
     std::uint8_t count = 0;
-    if (!stream.ReadU8(count) || !stream.Read(buffer, count))
-        return false;
+    if (stream.Remaining() < 1)
+        return ReadFault::NamePastEnd;
+    if (!stream.ReadU8(count))
+        return ReadFault::ReadFailed;
+    if (stream.Remaining() < count)
+        return ReadFault::NamePastEnd;
+    if (!stream.Read(buffer, count))
+        return ReadFault::ReadFailed;
     buffer[count] = '\0';
-    return true;
+    return {};
 }
 
-bool CheckPatchMagic(CFileStream& stream)
+ReadResult CheckPatchMagic(CFileStream& stream)
 {
     char field[32];
+    if (stream.Remaining() < sizeof field)
+        return ReadFault::NoPatchSignature;
     if (!stream.Read(field, sizeof field))
-        return false;
+        return ReadFault::ReadFailed;
     const std::size_t length = sizeof kPatchMagic - 1;
-    return field[length] == '\0' && EqualsAsciiNoCase({field, length}, kPatchMagic);
+    if (!EqualsAsciiNoCase({field, length}, kPatchMagic))
+        return ReadFault::NoPatchSignature;
+    if (field[length] != '\0')
+        return ReadFault::SignatureNotTerminated;
+    return {};
 }
 
-bool ReadSectionCount(CFileStream& stream, std::uint32_t& count)
+ReadResult ReadSectionCount(CFileStream& stream, std::uint32_t& count)
 {
-    return stream.Seek(32) && stream.ReadU32(count);
+    if (stream.Size() < kFirstSectionOffset)
+        return ReadFault::CountPastEnd;
+    if (!stream.Seek(32) || !stream.ReadU32(count))
+        return ReadFault::ReadFailed;
+    return {};
 }
 
-bool ReadSectionName(CFileStream& stream, std::uint64_t position, std::string& name)
+ReadResult ReadSectionName(CFileStream& stream, std::uint64_t position, std::string& name)
 {
     char buffer[260];
-    if (!stream.Seek(position) || !ReadCountedString(stream, buffer))
-        return false;
+    if (!stream.Seek(position))
+        return ReadFault::ReadFailed;
+    if (const ReadResult read = ReadCountedString(stream, buffer); !read)
+        return read;
     name = buffer;
-    return true;
+    return {};
 }
 
-bool ReadSectionEntries(CFileStream& stream, PatchSection& section)
+ReadResult ReadSectionEntries(CFileStream& stream, PatchSection& section)
 {
     section.entries.clear();
     std::uint32_t count = 0;
-    if (!stream.ReadU32(count) || count > stream.Remaining() / kMinEntryBytes)
-        return false;
+    if (stream.Remaining() < 4)
+        return ReadFault::CountPastEnd;
+    if (!stream.ReadU32(count))
+        return ReadFault::ReadFailed;
+    if (count > stream.Remaining() / kMinEntryBytes)
+        return ReadFault::CountImplausible;
     section.entries.resize(count);
     for (PatchEntry& entry : section.entries)
-        if (!ReadEntry(stream, entry))
-            return false;
+        if (const ReadResult read = ReadEntry(stream, entry); !read)
+            return read;
     section.nextSectionOffset = stream.Tell();
-    return true;
+    return {};
 }
 
-bool ReadPayload(CFileStream& stream, const PatchEntry& entry, std::vector<std::uint8_t>& buffer)
+ReadResult ReadPayload(CFileStream& stream, const PatchEntry& entry, std::vector<std::uint8_t>& buffer)
 {
     if (entry.dataLength > stream.Size() || entry.dataOffset > stream.Size() - entry.dataLength)
-        return false;
+        return ReadFault::PayloadPastEnd;
     buffer.resize(entry.dataLength);
-    return stream.Seek(entry.dataOffset) && stream.Read(buffer.data(), buffer.size());
+    if (!stream.Seek(entry.dataOffset) || !stream.Read(buffer.data(), buffer.size()))
+        return ReadFault::ReadFailed;
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadResult.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,16 +33,16 @@ inline constexpr char kPatchMagic[] = "NaVU Patch Might&Magic VIII";
 
 // A counted string: one length byte, then that many bytes; the text ends at
 // the first NUL among them. The buffer always receives a terminated text.
-bool ReadCountedString(CFileStream& stream, char (&buffer)[260]);
+ReadResult ReadCountedString(CFileStream& stream, char (&buffer)[260]);
 
 // Reads the 32-byte magic field at the current position (the start).
-bool CheckPatchMagic(CFileStream& stream);
-bool ReadSectionCount(CFileStream& stream, std::uint32_t& count);
-bool ReadSectionName(CFileStream& stream, std::uint64_t position, std::string& name);
+ReadResult CheckPatchMagic(CFileStream& stream);
+ReadResult ReadSectionCount(CFileStream& stream, std::uint32_t& count);
+ReadResult ReadSectionName(CFileStream& stream, std::uint64_t position, std::string& name);
 
-// Reads the entries that follow the section name. False when the file ends
+// Reads the entries that follow the section name. Refused when the file ends
 // before the counts and lengths say, so that nothing is built from values the
 // file does not hold.
-bool ReadSectionEntries(CFileStream& stream, PatchSection& section);
+ReadResult ReadSectionEntries(CFileStream& stream, PatchSection& section);
 
-bool ReadPayload(CFileStream& stream, const PatchEntry& entry, std::vector<std::uint8_t>& buffer);
+ReadResult ReadPayload(CFileStream& stream, const PatchEntry& entry, std::vector<std::uint8_t>& buffer);

@@ -57,8 +57,11 @@ bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock
     if (state == ISystem::LockState::Busy)
         return Fail(texts::kInstallRunning);
     m_folderWritable = state == ISystem::LockState::Locked;
+    if (!m_folderWritable)
+        m_lockFailure = m_system.LastErrorText();
     if (m_folderWritable && !journal.Recover(m_folder))
-        return Fail(MessageFor(RewriteResult::ReplaceFailed, journal.FailedPath()));
+        return Fail(MessageFor(RewriteResult::ReplaceFailed, journal.FailedPath()),
+                    {"cannot put back", journal.FailedPath(), m_system.LastErrorText()});
     return true;
 }
 
@@ -67,11 +70,12 @@ bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock
 bool CPatchStep::CheckPatch()
 {
     if (!m_patch.Open(m_patchPath, "rb"))
-        return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".");
-    if (!CheckPatchMagic(m_patch))
-        return Fail("Soubor " + Quoted(m_patchPath) + " není platný patch soubor.");
-    if (!ReadSectionCount(m_patch, m_sectionCount))
-        return Fail(MessageFor(RewriteResult::PatchDamaged, {}));
+        return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".",
+                    StreamFailure("cannot open", m_patchPath, m_patch));
+    if (const ReadResult read = CheckPatchMagic(m_patch); !read)
+        return Fail("Soubor " + Quoted(m_patchPath) + " není platný patch soubor.", PatchFailure(read));
+    if (const ReadResult read = ReadSectionCount(m_patch, m_sectionCount); !read)
+        return Fail(MessageFor(RewriteResult::PatchDamaged, {}), PatchFailure(read));
 
     std::uint64_t position = kFirstSectionOffset;
     std::uint64_t needed = 0;
@@ -81,8 +85,8 @@ bool CPatchStep::CheckPatch()
         if (m_system.Interrupted())
             return Stop();
         PatchSection section;
-        if (!ReadSectionName(m_patch, position, section.archiveName))
-            return Fail(MessageFor(RewriteResult::PatchDamaged, {}));
+        if (const ReadResult read = ReadSectionName(m_patch, position, section.archiveName); !read)
+            return Fail(MessageFor(RewriteResult::PatchDamaged, {}), PatchFailure(read));
         std::uint64_t newSize = 0;
         if (!CheckSection(section, newSize))
             return false;
@@ -94,8 +98,11 @@ bool CPatchStep::CheckPatch()
         position = section.nextSectionOffset;
     }
     // The originals stay until the run ends: every new archive needs its room.
-    if (!m_dryRun && needed > 0 && m_system.FreeSpace(m_folder) < needed)
-        return FailSection(largestName, texts::kCannotWriteTemp);
+    if (const std::uint64_t free = m_dryRun || needed == 0 ? needed : m_system.FreeSpace(m_folder); free < needed)
+        return FailSection(largestName, texts::kCannotWriteTemp,
+                           {"cannot write", m_folder + texts::kTempFileName,
+                            "the new archives need " + std::to_string(needed) + " bytes, " + std::to_string(free) +
+                                " are free"});
     return true;
 }
 
@@ -105,23 +112,27 @@ bool CPatchStep::CheckSection(PatchSection& section, std::uint64_t& newSize)
     const std::optional<std::string> archivePath = ArchivePathOf(name);
     if (!archivePath)
         return FailSection(name, "Neplatný název LOD souboru " + Quoted(name) + ".");
-    if (!ReadSectionEntries(m_patch, section))
-        return FailSection(name, MessageFor(RewriteResult::PatchDamaged, {}));
+    if (const ReadResult read = ReadSectionEntries(m_patch, section); !read)
+        return FailSection(name, MessageFor(RewriteResult::PatchDamaged, {}), PatchFailure(read));
     const std::string archiveFile = FileOf(*archivePath);
     const ISystem::FileState state = m_system.ProbeFile(archiveFile);
+    const std::string probeFailure = state == ISystem::FileState::NotAFile ? "not a file" : m_system.LastErrorText();
     if (state == ISystem::FileState::Missing || state == ISystem::FileState::NotAFile)
-        return FailSection(name, MessageFor(RewriteResult::CannotOpenArchive, *archivePath));
+        return FailSection(name, MessageFor(RewriteResult::CannotOpenArchive, *archivePath),
+                           {"cannot open", archiveFile, probeFailure});
 
     CArchiveRewriter rewriter(m_patch, section, m_sink);
     const RewriteResult result = rewriter.Check(archiveFile);
     m_sections.push_back(
         {name, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(), result == RewriteResult::Applied});
     if (result != RewriteResult::Applied)
-        return FailSection(name, MessageFor(result, *archivePath));
+        return FailSection(name, MessageFor(result, *archivePath), rewriter.Failure());
     if (!m_dryRun && !m_folderWritable)
-        return FailSection(name, texts::kCannotCreateTemp);
+        return FailSection(name, texts::kCannotCreateTemp,
+                           {"cannot create", m_folder + texts::kTempFileName, m_lockFailure});
     if (!m_dryRun && state == ISystem::FileState::Locked)
-        return FailSection(name, MessageFor(RewriteResult::ReplaceFailed, *archivePath));
+        return FailSection(name, MessageFor(RewriteResult::ReplaceFailed, *archivePath),
+                           {"cannot replace", archiveFile, probeFailure});
     newSize = rewriter.NewSize();
     return true;
 }
@@ -133,14 +144,14 @@ bool CPatchStep::WriteArchives(CReplaceJournal& journal)
     std::uint64_t position = kFirstSectionOffset;
     for (std::uint32_t i = 0; i < m_sectionCount; ++i) {
         PatchSection section;
-        if (!ReadSectionName(m_patch, position, section.archiveName))
-            return Abort(journal, RewriteResult::PatchDamaged, {});
+        if (const ReadResult read = ReadSectionName(m_patch, position, section.archiveName); !read)
+            return Abort(journal, RewriteResult::PatchDamaged, {}, PatchFailure(read));
         if (!WriteSection(section, journal))
             return false;
         position = section.nextSectionOffset;
     }
     if (!journal.Commit())
-        return Abort(journal, RewriteResult::WriteFailed, {});
+        return Abort(journal, RewriteResult::WriteFailed, {}, {"cannot write", m_folder, m_system.LastErrorText()});
     return true;
 }
 
@@ -149,8 +160,10 @@ bool CPatchStep::WriteSection(PatchSection& section, CReplaceJournal& journal)
     m_sink.SetStatusText("Upravuje se soubor " + Quoted(section.archiveName) + "...");
     // Checked already; a patch that changed since is damaged.
     const std::optional<std::string> archivePath = ArchivePathOf(section.archiveName);
-    if (!archivePath || !ReadSectionEntries(m_patch, section))
+    if (!archivePath)
         return Abort(journal, RewriteResult::PatchDamaged, {});
+    if (const ReadResult read = ReadSectionEntries(m_patch, section); !read)
+        return Abort(journal, RewriteResult::PatchDamaged, {}, PatchFailure(read));
     if (m_system.Interrupted())
         return Abort(journal, RewriteResult::Interrupted, {});
 
@@ -160,8 +173,10 @@ bool CPatchStep::WriteSection(PatchSection& section, CReplaceJournal& journal)
         rewriter.Rewrite(archiveFile, m_folder + texts::kTempFileName, m_system, journal);
     m_sections.push_back({section.archiveName, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(),
                           result == RewriteResult::Applied});
+    if (result == RewriteResult::PatchDamaged)
+        return Abort(journal, result, *archivePath, StreamFailure("cannot read", m_patchPath, m_patch));
     if (result != RewriteResult::Applied)
-        return Abort(journal, result, *archivePath);
+        return Abort(journal, result, *archivePath, rewriter.Failure());
     return true;
 }
 
@@ -209,26 +224,35 @@ std::string CPatchStep::MessageFor(RewriteResult result, const std::string& arch
 
 // A failure that the check finds in a section shows the section on the status
 // line, as the rewrite of that section would have.
-bool CPatchStep::FailSection(const std::string& archiveName, const std::string& text)
+bool CPatchStep::FailSection(const std::string& archiveName, const std::string& text, const FailureDetail& detail)
 {
     m_sink.SetStatusText("Upravuje se soubor " + Quoted(archiveName) + "...");
-    return Fail(text);
+    return Fail(text, detail);
+}
+
+FailureDetail CPatchStep::PatchFailure(ReadResult result) const
+{
+    return ReadFailure(m_patchPath, result, m_patch);
 }
 
 // A failure that only writing reveals: the archives this run replaced go back
 // before the failure is shown. What cannot go back now, the next run puts back.
-bool CPatchStep::Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath)
+bool CPatchStep::Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath,
+                       const FailureDetail& detail)
 {
     journal.RollBack();
     if (result == RewriteResult::Interrupted)
         return Stop();
-    return Fail(MessageFor(result, archivePath));
+    return Fail(MessageFor(result, archivePath), detail);
 }
 
-bool CPatchStep::Fail(const std::string& text)
+// The detail goes first: a terminal shows it after the message.
+bool CPatchStep::Fail(const std::string& text, const FailureDetail& detail)
 {
     m_patch.Close();
     m_sink.SetStepState(m_row, StepState::Failed);
+    if (!detail.path.empty())
+        m_sink.NoteFailure(detail);
     m_sink.ShowMessage(text, texts::kCaptionError, MessageIcon::Error);
     return false;
 }

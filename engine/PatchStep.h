@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveRewriter.h"
+#include "FailureDetail.h"
 #include "FileStream.h"
 #include "ISystem.h"
 
@@ -53,9 +54,11 @@ private:
     std::optional<std::string> ArchivePathOf(const std::string& name) const;
     std::string FileOf(const std::string& archivePath) const;
     std::string MessageFor(RewriteResult result, const std::string& archivePath) const;
-    bool FailSection(const std::string& archiveName, const std::string& text);
-    bool Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath);
-    bool Fail(const std::string& text);
+    FailureDetail PatchFailure(ReadResult result) const;
+    bool FailSection(const std::string& archiveName, const std::string& text, const FailureDetail& detail = {});
+    bool Abort(CReplaceJournal& journal, RewriteResult result, const std::string& archivePath,
+               const FailureDetail& detail = {});
+    bool Fail(const std::string& text, const FailureDetail& detail = {});
     bool Stop();
     bool Succeed();
 
@@ -68,6 +71,7 @@ private:
     std::string m_folder;     // as spelt on the disk
     std::uint32_t m_sectionCount = 0;
     bool m_folderWritable = false;
+    std::string m_lockFailure; // why the folder could not be locked for writing
     int m_row = 0;
     bool m_dryRun = false;
     std::vector<SectionReport> m_sections;

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "FileStream.h"
+#include "ReadResult.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -34,4 +38,26 @@ inline std::FILE* OpenInput(const std::uint8_t* data, std::size_t size)
     if (file == nullptr)
         close(fd);
     return file;
+}
+
+// The input as a stream that knows its size; null when the file cannot be made.
+inline std::unique_ptr<CFileStream> InputStream(const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* file = OpenInput(data, size);
+    if (file == nullptr)
+        return nullptr;
+    auto stream = std::make_unique<CFileStream>(file);
+    Require(stream->Size() == size);
+    return stream;
+}
+
+// Whether a reader accepted the input. A refusal must name the check that
+// made it: a file in memory never fails a read, so "read failed" would be a
+// size the reader did not check before reading.
+inline bool Accepted(ReadResult result)
+{
+    if (result)
+        return true;
+    Require(result.Fault() != ReadFault::None && result.Fault() != ReadFault::ReadFailed);
+    return false;
 }

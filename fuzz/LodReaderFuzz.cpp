@@ -22,7 +22,7 @@ void CheckEntry(CFileStream& stream, const std::uint8_t* data, const LodEntry& e
 
     std::uint8_t nameCopy[64];
     std::uint8_t header[kEntryHeaderBytes];
-    Require(ReadEntryPrefix(stream, entry, variant, nameCopy, header));
+    Require(Accepted(ReadEntryPrefix(stream, entry, variant, nameCopy, header)));
     Require(stream.Tell() == start + layout.prefixBytes);
     Require(std::memcmp(nameCopy, data + start, layout.nameBytes) == 0);
     Require(std::memcmp(header, data + start + layout.nameBytes, kEntryHeaderBytes) == 0);
@@ -32,23 +32,22 @@ void CheckEntry(CFileStream& stream, const std::uint8_t* data, const LodEntry& e
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = OpenInput(data, size);
-    if (file == nullptr)
+    const std::unique_ptr<CFileStream> input = InputStream(data, size);
+    if (!input)
         return 0;
-    CFileStream stream(file);
-    Require(stream.Size() == size);
+    CFileStream& stream = *input;
 
     const std::optional<LodVariant> variant = ReadLodVariant(stream);
     if (!variant)
         return 0;
     Require(size >= 8); // "MMVI" at least, from byte 4
     LodHead head;
-    if (!ReadLodHead(stream, head))
+    if (!Accepted(ReadLodHead(stream, head)))
         return 0;
     Require(size >= kLodDirectoryStart);
 
     std::vector<LodEntry> entries;
-    if (!ReadLodDirectory(stream, head, *variant, entries))
+    if (!Accepted(ReadLodDirectory(stream, head, *variant, entries)))
         return 0;
     Require(head.directoryOffset == kLodDirectoryStart);
     Require(entries.size() == head.entryCount);

@@ -19,7 +19,7 @@ void CheckEntry(CFileStream& stream, const std::uint8_t* data, const PatchEntry&
     Require(entry.dataOffset + entry.dataLength <= stream.Size());
 
     std::vector<std::uint8_t> payload;
-    Require(ReadPayload(stream, entry, payload));
+    Require(Accepted(ReadPayload(stream, entry, payload)));
     Require(payload.size() == entry.dataLength);
     Require(payload.empty() || std::memcmp(payload.data(), data + entry.dataOffset, payload.size()) == 0);
 }
@@ -28,10 +28,10 @@ void CheckEntry(CFileStream& stream, const std::uint8_t* data, const PatchEntry&
 bool WalkSection(CFileStream& stream, const std::uint8_t* data, std::uint64_t& position)
 {
     PatchSection section;
-    if (!ReadSectionName(stream, position, section.archiveName))
+    if (!Accepted(ReadSectionName(stream, position, section.archiveName)))
         return false;
     Require(section.archiveName.size() <= 255);
-    if (!ReadSectionEntries(stream, section))
+    if (!Accepted(ReadSectionEntries(stream, section)))
         return false;
     // At least the name's count byte and the entry count lie between them.
     Require(section.nextSectionOffset >= position + 5);
@@ -46,17 +46,16 @@ bool WalkSection(CFileStream& stream, const std::uint8_t* data, std::uint64_t& p
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = OpenInput(data, size);
-    if (file == nullptr)
+    const std::unique_ptr<CFileStream> input = InputStream(data, size);
+    if (!input)
         return 0;
-    CFileStream stream(file);
-    Require(stream.Size() == size);
+    CFileStream& stream = *input;
 
     // The result is left aside so that the fuzzer need not find the magic
     // before it reaches the sections.
-    (void)CheckPatchMagic(stream);
+    (void)Accepted(CheckPatchMagic(stream));
     std::uint32_t sectionCount = 0;
-    if (!ReadSectionCount(stream, sectionCount))
+    if (!Accepted(ReadSectionCount(stream, sectionCount)))
         return 0;
     Require(size >= kFirstSectionOffset);
 

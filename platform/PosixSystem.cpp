@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -77,17 +78,28 @@ void CPosixSystem::CloseKey(RegKey)
 {
 }
 
+// The C library's text: English, as the programs never set a locale.
+void CPosixSystem::NoteError()
+{
+    m_lastError = std::strerror(errno);
+}
+
 bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        NoteError();
         return false;
+    }
     SyncFolderOf(to);
     return true;
 }
 
 bool CPosixSystem::LinkFile(const std::string& existing, const std::string& link)
 {
-    return ::link(existing.c_str(), link.c_str()) == 0;
+    if (::link(existing.c_str(), link.c_str()) == 0)
+        return true;
+    NoteError();
+    return false;
 }
 
 std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLength)
@@ -120,8 +132,10 @@ std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLen
 ISystem::FileState CPosixSystem::ProbeFile(const std::string& path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (::stat(path.c_str(), &info) != 0) {
+        NoteError();
         return FileState::Missing;
+    }
     return S_ISREG(info.st_mode) ? FileState::Replaceable : FileState::NotAFile;
 }
 
@@ -138,8 +152,10 @@ std::uint64_t CPosixSystem::FreeSpace(const std::string& folder)
 ISystem::LockState CPosixSystem::LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        NoteError();
         return LockState::NotWritable;
+    }
     // A file system without flock (some network and FUSE ones) cannot hold
     // the lock: the run goes on as it did before there was one.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -147,6 +163,7 @@ ISystem::LockState CPosixSystem::LockFolder(const std::string& folder, std::uniq
         return LockState::Busy;
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        NoteError();
         ::close(fd);
         return LockState::NotWritable;
     }

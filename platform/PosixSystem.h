@@ -17,4 +17,10 @@ public:
     FileState ProbeFile(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override;
     LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) override;
+    std::string LastErrorText() override { return m_lastError; }
+
+private:
+    void NoteError();
+
+    std::string m_lastError;
 };

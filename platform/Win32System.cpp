@@ -77,6 +77,32 @@ bool CWin32System::HasOther32BitView()
 }
 
 // MoveFileEx replaces in one step and returns once the move is on the disk.
+std::string CWin32System::ErrorMessage(unsigned long error)
+{
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    char text[512];
+    DWORD length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                                  sizeof text, nullptr);
+    if (length == 0) {
+        length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text,
+                                nullptr);
+    }
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) {
+        return "system error " + std::to_string(error);
+    }
+    return std::string(text, length);
+}
+
+// Keeps the reason of the call that just failed.
+bool CWin32System::Failed()
+{
+    m_lastError = ErrorMessage(GetLastError());
+    return false;
+}
+
 // Windows 95 has no MoveFileEx; there only a copy remains, and the temporary
 // file stays complete until the copy has succeeded.
 bool CWin32System::MoveOver(const std::string& from, const std::string& to)
@@ -84,9 +110,9 @@ bool CWin32System::MoveOver(const std::string& from, const std::string& to)
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
-        return false;
+        return Failed();
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
-        return false;
+        return Failed();
     DeleteFileA(from.c_str());
     return true;
 }
@@ -97,7 +123,13 @@ bool CWin32System::LinkFile(const std::string& existing, const std::string& link
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
     const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
-    return createHardLink != nullptr && createHardLink(link.c_str(), existing.c_str(), nullptr) != FALSE;
+    if (createHardLink != nullptr && createHardLink(link.c_str(), existing.c_str(), nullptr) != FALSE) {
+        return true;
+    }
+    if (createHardLink == nullptr) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    }
+    return Failed();
 }
 
 // Windows finds files whatever the letter case.
@@ -119,16 +151,19 @@ ISystem::FileState CWin32System::ProbeFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
+        Failed();
         return FileState::Missing;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return FileState::NotAFile;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
+        m_lastError = "the file is read-only";
         return FileState::Locked;
     }
     CHandle file(CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid()) {
+        Failed();
         return FileState::Locked;
     }
     return GetFileType(file.Get()) == FILE_TYPE_DISK ? FileState::Replaceable : FileState::NotAFile;
@@ -159,6 +194,7 @@ ISystem::LockState CWin32System::LockFolder(const std::string& folder, std::uniq
         return LockState::Locked;
     }
     const DWORD error = GetLastError();
+    m_lastError = ErrorMessage(error);
     // A file being deleted by its closing holder refuses access for a moment.
     if (error == ERROR_SHARING_VIOLATION ||
         (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {

@@ -16,4 +16,14 @@ public:
     FileState ProbeFile(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override;
     LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) override;
+    std::string LastErrorText() override { return m_lastError; }
+
+    // The system's text for a Win32 error code, in English where Windows has
+    // it, else in its neutral language; without the line break it ends with.
+    static std::string ErrorMessage(unsigned long error);
+
+private:
+    bool Failed();
+
+    std::string m_lastError;
 };

@@ -235,7 +235,7 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
-    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\"\n"
+    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
                             "lodpatch: every archive is as it was; nothing restored\n");
     EXPECT_EQ(Archives(), patched);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
@@ -367,14 +367,15 @@ TEST_F(BackupRestoreTest, DryRunJsonReportsADamagedArchive)
     m_game.WriteArchive("sub/b.lod", b.substr(0, b.size() - 1));
     const Outcome dry = Lodpatch("apply --game-dir game --dry-run --json");
     EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(dry.err, u8"Chyba: LOD soubor \"game/data/SUB/B.lod\" je poškozený.\n");
+    EXPECT_EQ(dry.err, u8"Chyba: LOD soubor \"game/data/SUB/B.lod\" je poškozený.\n"
+                       "lodpatch: cannot read " + m_game.Root() + "game/data/sub/b.lod: entry past the end of the file\n");
     EXPECT_EQ(ParsedReport(dry), nlohmann::json::parse(u8R"({
   "ok": false,
   "command": "apply",
   "error": {
     "message": "LOD soubor \"game/data/SUB/B.lod\" je poškozený.",
     "path": "game/data/sub/b.lod",
-    "reason": null
+    "reason": "entry past the end of the file"
   },
   "dryRun": true,
   "patch": "RO7ZO.PTC",

@@ -256,7 +256,7 @@ TEST(DiffCommand, WritesThePatchAsideAndNeverThroughALink)
 
     const Outcome full = RunIn(root, "trap '' XFSZ && ulimit -f 4 && " + diff);
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "lodpatch: cannot write \"out.ptc\"; nothing was written\n");
+    EXPECT_EQ(full.err, "lodpatch: cannot write \"out.ptc\": File too large; nothing was written\n");
     EXPECT_EQ(ReadWholeFile(root + "out.ptc"), "the old patch");
     EXPECT_FALSE(FileExists(root + "out.ptc.partial"));
 

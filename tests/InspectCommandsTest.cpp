@@ -89,11 +89,11 @@ TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"foreign magic", foreign.Build(), "is not a patch file"},
-        {"too short for its count", good.substr(0, 34), "ends before its section count"},
-        {"cut inside a payload", good.substr(0, good.size() - 1), "section 2 of 2"},
-        {"cut inside the first section", good.substr(0, 60), "section 1 of 2"},
-        {"more sections counted than held", overcounted, "section 3 of 3"},
+        {"foreign magic", foreign.Build(), "is not a patch file: no patch signature"},
+        {"too short for its count", good.substr(0, 34), "section count: count past the end of the file"},
+        {"cut inside a payload", good.substr(0, good.size() - 1), "section 2 of 2: payload past the end of the file"},
+        {"cut inside the first section", good.substr(0, 60), "section 1 of 2: "},
+        {"more sections counted than held", overcounted, "section 3 of 3: name past the end of the file"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteWholeFile(folder.Root() + "bad.ptc", c.bytes));
@@ -175,8 +175,8 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
         const char* message;
     } cases[] = {
         {"unknown version", unknown.Build(), "is not an MMVI or MMVIII LOD archive"},
-        {"last entry cut short", good.substr(0, good.size() - 1), "is damaged"},
-        {"directory cut short", good.substr(0, 300), "is damaged"},
+        {"last entry cut short", good.substr(0, good.size() - 1), "is damaged: entry past the end of the file"},
+        {"directory cut short", good.substr(0, 300), "is damaged: directory past the end of the file"},
     };
     for (const auto& c : cases) {
         folder.WriteArchive("bad.lod", c.bytes);

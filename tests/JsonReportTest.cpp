@@ -96,7 +96,7 @@ const ReportCase kCases[] = {
     {"apply --game-dir game --dry-run", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:0 sections:a", nullptr},
     {"apply --game-dir game --backup backup", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:s sections:a",
      nullptr},
-    {"apply --game-dir missing", "apply", 1, "dryRun:b patch:s gameDir:s sections:a", nullptr},
+    {"apply --game-dir missing", "apply", 1, "dryRun:b patch:s gameDir:s sections:a", "missing/data/EVENTS.LOD"},
     {"restore backup --game-dir game", "restore", 0, "backupDir:s gameDir:s archives:a", nullptr},
     {"restore missing --game-dir game", "restore", 1, "backupDir:s gameDir:0 archives:a", "missing"},
 };

@@ -11,12 +11,14 @@ std::optional<LodVariant> VariantOf(const std::string& bytes)
     return ReadLodVariant(*stream);
 }
 
-bool ReadDirectory(const std::string& bytes, std::vector<LodEntry>& entries)
+ReadResult ReadDirectory(const std::string& bytes, std::vector<LodEntry>& entries)
 {
     CBytesStream stream(bytes);
     const std::optional<LodVariant> variant = ReadLodVariant(*stream);
+    if (!variant)
+        return ReadFault::UnknownVersion;
     LodHead head;
-    return variant && ReadLodHead(*stream, head) && ReadLodDirectory(*stream, head, *variant, entries);
+    return ReadLodIndex(*stream, *variant, head, entries);
 }
 
 TEST(LodVariantText, IsMatchedWholeIgnoringAsciiCase)
@@ -99,31 +101,51 @@ TEST(LodDirectory, ReadsBothVariants)
     }
 }
 
-TEST(LodDirectory, RefusesWhatTheFileDoesNotBack)
+// Each refusal names the check that made it.
+TEST(LodDirectory, RefusesWhatTheFileDoesNotBackAndSaysWhy)
 {
     const std::string good = LodOf(LodVariant::MMVIII, {LodEntryOf("a", "aaaa", 1), LodEntryOf("b", "bb", 2)});
     const std::size_t record1 = 288 + 76;
     struct Case {
         const char* what;
         std::string bytes;
+        ReadFault fault;
     };
     auto with = [&](std::size_t at, std::uint32_t value) { return std::string(good).replace(at, 4, BytesOfU32(value)); };
     const Case cases[] = {
-        {"directory elsewhere", with(272, 300)},
-        {"more records than the file holds", with(284, 3)},
-        {"a count that would not fit memory", with(284, 0xFFFFFFFF)},
-        {"data beyond the end", with(record1 + 64, 0xFFFFFF00)},
-        {"size beyond the end", with(record1 + 68, 96 + 3)},
-        {"size below the prefix", with(record1 + 68, 95)},
-        {"offset and size that wrap", with(record1 + 64, 0xFFFFFFF0)},
-        {"cut inside the directory", good.substr(0, 288 + 76 + 10)},
-        {"cut inside the head words", good.substr(0, 280)},
-        {"cut inside the data", good.substr(0, good.size() - 1)},
+        {"version MMVII", std::string(good).replace(4, 6, "MMVII\0"), ReadFault::UnknownVersion},
+        {"directory elsewhere", with(272, 300), ReadFault::DirectoryNotAt288},
+        {"more records than the file holds", with(284, 5), ReadFault::DirectoryPastEnd},
+        {"a third record read from entry data", with(284, 3), ReadFault::EntryPastEnd},
+        {"a count that would not fit memory", with(284, 0xFFFFFFFF), ReadFault::DirectoryPastEnd},
+        {"data beyond the end", with(record1 + 64, 0xFFFFFF00), ReadFault::EntryPastEnd},
+        {"size beyond the end", with(record1 + 68, 96 + 3), ReadFault::EntryPastEnd},
+        {"size below the prefix", with(record1 + 68, 95), ReadFault::EntryShorterThanPrefix},
+        {"offset and size that wrap", with(record1 + 64, 0xFFFFFFF0), ReadFault::EntryPastEnd},
+        {"cut inside the directory", good.substr(0, 288 + 76 + 10), ReadFault::DirectoryPastEnd},
+        {"cut inside the head words", good.substr(0, 280), ReadFault::HeadPastEnd},
+        {"cut inside the data", good.substr(0, good.size() - 1), ReadFault::EntryPastEnd},
     };
     std::vector<LodEntry> entries;
     ASSERT_TRUE(ReadDirectory(good, entries));
-    for (const Case& c : cases)
-        EXPECT_FALSE(ReadDirectory(c.bytes, entries)) << c.what;
+    for (const Case& c : cases) {
+        const ReadResult read = ReadDirectory(c.bytes, entries);
+        EXPECT_EQ(read.Fault(), c.fault) << c.what << ": " << read.Text();
+    }
+}
+
+TEST(LodDirectory, AnEntryPrefixPastTheEndIsRefusedAsSuch)
+{
+    const std::string good = LodOf(LodVariant::MMVI, {LodEntryOf("a", "aaaa", 1)});
+    std::vector<LodEntry> entries;
+    ASSERT_TRUE(ReadDirectory(good, entries));
+    // The archive shrank since its directory was read: to its prefix, then into it.
+    CBytesStream stream(good.substr(0, good.size() - 4));
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    EXPECT_TRUE(ReadEntryPrefix(*stream, entries[0], LodVariant::MMVI, nameCopy, header));
+    CBytesStream shorter(good.substr(0, good.size() - 5));
+    EXPECT_EQ(ReadEntryPrefix(*shorter, entries[0], LodVariant::MMVI, nameCopy, header).Fault(), ReadFault::EntryPastEnd);
 }
 
 TEST(LodDirectory, AnEmptyArchiveHasAnEmptyDirectory)

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "GameFolder.h"
 #include "JsonReport.h"
+#include "PathText.h"
 #include "TerminalSink.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <regex>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kLodpatch = LODPATCH_EXE;
 
@@ -46,7 +49,8 @@ TEST(Lodpatch, ApplyFindsThePatchHereOrBesideTheGameFolder)
     const Outcome here = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game");
     EXPECT_EQ(here.status, 1);
     EXPECT_EQ(here.out, "Patch: RO7ZO.PTC\n");
-    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n");
+    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n"
+                        "lodpatch: cannot read " + folder.Root() + "RO7ZO.PTC: no patch signature\n");
 }
 
 TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
@@ -54,12 +58,59 @@ TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
     CGameFolder folder;
     const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n");
+    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n"
+                           "lodpatch: cannot open " + folder.Root() + "RO7ZO.PTC: No such file or directory\n");
 
     const Outcome notAnArchive =
         RunIn(folder.Root(), kLodpatch + " apply --game-dir game --patch /dev/null");
     EXPECT_EQ(notAnArchive.status, 1);
-    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n");
+    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n"
+                                "lodpatch: cannot read /dev/null: no patch signature\n");
+}
+
+// Beside the installer's Czech line: what could not be done to which file
+// (its full path) and why, in English. The tests run as root, whom a folder's
+// mode does not stop: each case is a condition that binds root too.
+TEST(Lodpatch, AFailureNamesTheFullPathAndTheReason)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    const std::string demo = folder.Root() + "demo/";
+    const std::string data = demo + "game/Data/";
+    const std::string events = ReadWholeFile(data + "events.lod");
+    const std::string icons = ReadWholeFile(data + "icons.lod");
+    ASSERT_TRUE(WriteWholeFile(demo + "afile", ""));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* limit;
+        std::string args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a folder in the temporary file's place", [&] { fs::create_directory(data + "$$$temp.lod"); }, "",
+         "--game-dir game",
+         u8"Chyba: Nelze vytvořit dočasný soubor.\nlodpatch: cannot create " + data + "$$$temp.lod: File exists\n"},
+        {"a file-size limit", [&] { fs::remove(data + "$$$temp.lod"); }, "trap '' XFSZ && ulimit -f 1 && ",
+         "--game-dir game",
+         u8"Chyba: Nelze zapsat dočasný soubor.\nlodpatch: cannot write " + data + "$$$temp.lod: File too large\n"},
+        {"a file where a folder is expected", [] {}, "", "--game-dir game --patch afile/RO7ZO.PTC",
+         u8"Chyba: Nelze otevřít soubor \"afile/RO7ZO.PTC\".\nlodpatch: cannot open " + demo +
+             "afile/RO7ZO.PTC: Not a directory\n"},
+        {"a damaged archive",
+         [&] { ASSERT_TRUE(WriteWholeFile(data + "events.lod", std::string(events).replace(272, 4, BytesOfU32(300)))); },
+         "", "--game-dir game",
+         u8"Chyba: LOD soubor \"game/data/EVENTS.LOD\" je poškozený.\nlodpatch: cannot read " + data +
+             "events.lod: directory not at 288\n"},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const Outcome outcome = RunIn(demo, std::string(c.limit) + kLodpatch + " apply " + c.args);
+        EXPECT_EQ(outcome.status, 1) << c.what;
+        EXPECT_EQ(outcome.err, c.err) << c.what;
+        EXPECT_FALSE(FileExists(data + "$$$temp.lod") && !fs::is_directory(data + "$$$temp.lod")) << c.what;
+    }
+    EXPECT_EQ(ReadWholeFile(data + "icons.lod"), icons) << "nothing applied";
 }
 
 // What a command line's output must be: exactly a text, hold it, or end with it.
@@ -240,7 +291,8 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
     const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --game-dir " + game);
     EXPECT_EQ(applied.status, 1);
     EXPECT_EQ(applied.out, u8"Upravuje se soubor \"ikonyš\\x1B.lod\"...\n");
-    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n");
+    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n"
+                           "lodpatch: cannot open " + folder.Root() + u8"čeština/data/ikonyš\\x1B.lod: No such file or directory\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
     const nlohmann::json report = ParsedReport(json);
@@ -307,12 +359,40 @@ TEST(Cp1250, BecomesUtf8)
     EXPECT_EQ(Cp1250ToUtf8("\x80\x81\x9A\xFF plain"), u8"€\uFFFDš˙ plain");
 }
 
-std::string ReadBack(std::FILE* file)
+std::string ContentOf(std::FILE* file)
 {
-    std::string bytes(65536, '\0');
+    std::string text(65536, '\0');
     std::rewind(file);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    return bytes;
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    return text;
+}
+
+// The detail follows the error it was given for, escaped as messages are,
+// with the user's path as typed; it is kept for a report, and a later message
+// without one clears it.
+TEST(TerminalSink, ShowsAFailuresDetailAfterItsMessage)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    CTerminalSink sink(out, err, false);
+    sink.KeepAsGiven(u8"/hraš");
+    sink.NoteFailure({"cannot create", u8"/hraš/data/a\x1B\x9A.lod", "Read-only file system"});
+    sink.ShowMessage("Nelze vytvořit dočasný soubor.", "Chyba", MessageIcon::Error);
+    EXPECT_EQ(ContentOf(err), u8"Chyba: Nelze vytvořit dočasný soubor.\n"
+                              "lodpatch: cannot create /hraš/data/a\\x1Bš.lod: Read-only file system\n");
+    EXPECT_EQ(sink.LastFailure().reason, "Read-only file system");
+    EXPECT_EQ(ContentOf(out), "");
+
+    sink.NoteFailure({"cannot open", "relative.lod", "No such file or directory"});
+    sink.ShowMessage("x", "Chyba", MessageIcon::Error);
+    EXPECT_NE(ContentOf(err).find("cannot open " + CurrentFolder() + "/relative.lod: No such"), std::string::npos)
+        << "shown in full";
+    EXPECT_EQ(sink.LastFailure().path, "relative.lod") << "kept as the engine gave it";
+    sink.SetSilent(true);
+    sink.ShowMessage("Hotovo.", "Hotovo", MessageIcon::Information);
+    EXPECT_TRUE(sink.LastFailure().path.empty());
+    std::fclose(out);
+    std::fclose(err);
 }
 
 TEST(TerminalSink, DrawsOneBarPerArchiveOnATerminal)
@@ -328,7 +408,7 @@ TEST(TerminalSink, DrawsOneBarPerArchiveOnATerminal)
         sink.SetStepState(1, StepState::Done);
         sink.SetProgressPos(0); // the engine empties the window's bar when it is done
     }
-    const std::string bar = ReadBack(err);
+    const std::string bar = ContentOf(err);
     EXPECT_EQ(std::count(bar.begin(), bar.end(), '\r'), 101) << "redrawn once per percent, then completed";
     EXPECT_EQ(bar.substr(bar.size() - 8), "] 100 %\n");
     std::fclose(out);
@@ -354,7 +434,7 @@ TEST(TerminalSink, EndsABarThatStoppedWhereItStopped)
                 sink.SetProgressPos(pos);
             end(sink);
         }
-        const std::string bar = ReadBack(err);
+        const std::string bar = ContentOf(err);
         EXPECT_EQ(bar.substr(0, bar.find('\n') + 1), "\r[" + std::string(40, '.') + "]   0 %\r[" + std::string(10, '#') +
                                                          std::string(30, '.') + "]  25 %\r[" + std::string(20, '#') +
                                                          std::string(20, '.') + "]  50 %\n");

@@ -7,23 +7,25 @@ namespace {
 
 const std::string kMagic(kPatchMagic, sizeof kPatchMagic); // with its NUL
 
-// Walks a whole patch as the patch step does; false at the first refusal.
-bool ReadAll(const std::string& bytes, std::vector<PatchSection>* sections = nullptr)
+// Walks a whole patch as the patch step does; refused at the first refusal.
+ReadResult ReadAll(const std::string& bytes, std::vector<PatchSection>* sections = nullptr)
 {
     CBytesStream stream(bytes);
     std::uint32_t count = 0;
-    if (!CheckPatchMagic(*stream) || !ReadSectionCount(*stream, count))
-        return false;
+    ReadResult read = CheckPatchMagic(*stream);
+    if (read)
+        read = ReadSectionCount(*stream, count);
     std::uint64_t position = kFirstSectionOffset;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; read && i < count; ++i) {
         PatchSection section;
-        if (!ReadSectionName(*stream, position, section.archiveName) || !ReadSectionEntries(*stream, section))
-            return false;
+        read = ReadSectionName(*stream, position, section.archiveName);
+        if (read)
+            read = ReadSectionEntries(*stream, section);
         position = section.nextSectionOffset;
-        if (sections)
+        if (read && sections)
             sections->push_back(section);
     }
-    return true;
+    return read;
 }
 
 TEST(CountedString, EndsAtTheFirstNulAndSkipsTheRestOfTheCount)
@@ -52,14 +54,14 @@ TEST(CountedString, FailsWhenTheFileEndsInsideIt)
 {
     CBytesStream stream("\5ab");
     char buffer[260];
-    EXPECT_FALSE(ReadCountedString(*stream, buffer));
+    EXPECT_EQ(ReadCountedString(*stream, buffer).Fault(), ReadFault::NamePastEnd);
 }
 
 TEST(PatchMagic, IgnoresAsciiCaseAndBytes28To31Only)
 {
     struct Case {
         std::string field;
-        bool valid;
+        ReadFault fault;
     };
     std::string upper = "NAVU PATCH MIGHT&MAGIC VIII";
     upper += '\0';
@@ -70,20 +72,20 @@ TEST(PatchMagic, IgnoresAsciiCaseAndBytes28To31Only)
     std::string cut = kMagic;
     cut[26] = '\0';
     const Case cases[] = {
-        {kMagic + "\xFF\xFE\xFD\xFC", true},
-        {upper + "abcd", true},
-        {lower, true},
-        {noNul, false},
-        {cut, false},
-        {"", false},
-        {kMagic.substr(0, 20), false},
+        {kMagic + "\xFF\xFE\xFD\xFC", ReadFault::None},
+        {upper + "abcd", ReadFault::None},
+        {lower, ReadFault::None},
+        {noNul, ReadFault::SignatureNotTerminated},
+        {cut, ReadFault::NoPatchSignature},
+        {"", ReadFault::NoPatchSignature},
+        {kMagic.substr(0, 20), ReadFault::NoPatchSignature},
     };
     for (const Case& c : cases) {
         std::string field = c.field;
         if (field.size() >= 28)
             field.resize(32, '\0');
         CBytesStream stream(field);
-        EXPECT_EQ(CheckPatchMagic(*stream), c.valid) << field;
+        EXPECT_EQ(CheckPatchMagic(*stream).Fault(), c.fault) << field;
     }
 }
 
@@ -150,15 +152,53 @@ TEST(PatchSections, AFileCutShortAnywhereIsRefused)
     patch.Add(PatchEntryOf("z", "zz", 2));
     const std::string bytes = patch.Build();
     ASSERT_TRUE(ReadAll(bytes));
-    for (std::size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_FALSE(ReadAll(bytes.substr(0, length))) << "cut at " << length;
+    // Sizes are checked before they are read: a cut is never a failed read.
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        const ReadFault fault = ReadAll(bytes.substr(0, length)).Fault();
+        EXPECT_NE(fault, ReadFault::None) << "cut at " << length;
+        EXPECT_NE(fault, ReadFault::ReadFailed) << "cut at " << length;
+    }
+}
+
+// Each refusal names the check that made it.
+TEST(PatchSections, ADamagedPatchIsRefusedWithItsReason)
+{
+    const std::string head = kMagic + std::string(4, '\0');
+    const std::string section = head + BytesOfU32(1) + "\5a.lod";
+    const std::string entry = "\1x" + std::string(1, '\1') + BytesOfU32(0) + BytesOfU32(0);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        ReadFault fault;
+    };
+    const Case cases[] = {
+        {"no signature", std::string(36, 'x'), ReadFault::NoPatchSignature},
+        {"shorter than a signature", kMagic.substr(0, 10), ReadFault::NoPatchSignature},
+        {"no section count", head.substr(0, 34), ReadFault::CountPastEnd},
+        {"a section name cut short", head + BytesOfU32(1) + '\x09' + "a.l", ReadFault::NamePastEnd},
+        {"no entry count", section + std::string(2, '\0'), ReadFault::CountPastEnd},
+        {"more entries than bytes", section + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0'),
+         ReadFault::CountImplausible},
+        {"an entry name cut short", section + BytesOfU32(1) + "\xFF" + std::string(20, 'x'), ReadFault::NamePastEnd},
+        {"an entry's words cut short", section + BytesOfU32(1) + "\1x" + std::string(12, '\0'), ReadFault::EntryPastEnd},
+        {"kind 1 without its extras", section + BytesOfU32(1) + entry + BytesOfU32(0) + "\0\0",
+         ReadFault::EntryPastEnd},
+        {"a payload longer than the file", section + BytesOfU32(1) + entry + BytesOfU32(0xFFFFFFF0) + "abcd" + "abc",
+         ReadFault::PayloadPastEnd},
+        {"more sections than held", head + BytesOfU32(2) + "\5a.lod" + BytesOfU32(0), ReadFault::NamePastEnd},
+    };
+    for (const Case& c : cases) {
+        const ReadResult read = ReadAll(c.bytes);
+        EXPECT_EQ(read.Fault(), c.fault) << c.what << ": " << read.Text();
+    }
 }
 
 TEST(PatchSections, ImplausibleCountsAreRefusedBeforeAnythingIsReserved)
 {
     const std::string head = kMagic + std::string(4, '\0') + BytesOfU32(1) + "\5a.lod";
-    EXPECT_FALSE(ReadAll(head + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0')));
-    EXPECT_FALSE(ReadAll(head + BytesOfU32(1) + "\1x" + '\0' + BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(0xFFFFFFF0) + "abc"))
+    EXPECT_EQ(ReadAll(head + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0')).Fault(), ReadFault::CountImplausible);
+    EXPECT_EQ(ReadAll(head + BytesOfU32(1) + "\1x" + '\0' + BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(0xFFFFFFF0) + "abc").Fault(),
+              ReadFault::PayloadPastEnd)
         << "a payload longer than the file";
 }
 

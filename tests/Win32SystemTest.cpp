@@ -35,6 +35,20 @@ TEST_F(Win32MoveOver, ReplacesTheTargetAndTheSourceIsGone)
     EXPECT_FALSE(FileExists(m_from));
 }
 
+// A failure keeps the system's reason for the terminal, in English where
+// Windows has that language and without the line break FormatMessage ends with.
+TEST_F(Win32MoveOver, AFailureKeepsTheSystemsReason)
+{
+    EXPECT_FALSE(m_system.MoveOver(m_folder.DataDir() + "missing.lod", m_to));
+    const std::string reason = m_system.LastErrorText();
+    EXPECT_EQ(reason, CWin32System::ErrorMessage(ERROR_FILE_NOT_FOUND));
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("system error"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    EXPECT_NE(reason.back(), '.');
+    EXPECT_EQ(ReadWholeFile(m_to), "old");
+}
+
 // The check before an installation must foresee the replacement: for every way
 // the archive can be held, the probe says Locked exactly when MoveOver fails.
 // (Wine replaces a read-only file, which Windows refuses: there only the probe
