@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: lodpatch apply [--game-dir DIR | --wine-prefix DIR] [--patch FILE]\n"
-    "                      [--backup DIR] [--dry-run] [--json]\n"
+    "                      [--backup DIR] [--dry-run] [--json] [-q]\n"
     "\n"
     "Applies the translation patch to the LOD archives in the game's data folder.\n"
     "\n"
@@ -40,7 +40,9 @@ constexpr char kUsage[] =
     "  --backup DIR       first copy every archive the patch changes into DIR\n"
     "                     ('lodpatch restore DIR' puts them back)\n"
     "  --dry-run          check the patch, every archive and every name; write nothing\n"
-    "  --json             report as one JSON object on stdout (errors stay on stderr)\n";
+    "  --json             report as one JSON object on stdout (errors stay on stderr)\n"
+    "  -q, --quiet        only errors and warnings: no progress, no status\n"
+    "                     lines, no report but the JSON one\n";
 
 struct ApplyJob {
     std::string gameDir;   // empty until found
@@ -48,6 +50,7 @@ struct ApplyJob {
     std::optional<std::string> backupDir;
     bool dryRun = false;
     bool json = false;
+    bool quiet = false; // --json or -q: no status lines, no bar, no report but the JSON one
 };
 
 void WritePathOrNull(CJsonWriter& json, const std::string& key, const std::string& path)
@@ -125,7 +128,7 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink)
     const bool ok = step.ApplyPatch(1);
     if (!ok && CInterruption::Requested())
         return Finish(job, &step, Interrupted(), sink);
-    if (!job.json) {
+    if (!job.quiet) {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
                 std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
@@ -143,7 +146,7 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
     check.SetDryRun(true);
     sink.SetQuiet(true);
     const bool ok = check.ApplyPatch(1);
-    sink.SetQuiet(job.json);
+    sink.SetQuiet(job.quiet);
     if (!ok) {
         KeepSinkFailure(&check, sink);
         return kExitFailed;
@@ -162,28 +165,34 @@ int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDi
         ReportFailure("backup failed, nothing changed: " + TerminalText(error, given), backupDir);
         return kExitFailed;
     }
-    if (!job.json)
+    if (!job.quiet)
         std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
     return kExitOk;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption, "--patch", "--backup"}, {"--dry-run", "--json"});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption, "--patch", "--backup"},
+                            {"--dry-run", "--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (!line.Positionals().empty())
         return UsageError("unexpected argument \"" + line.Positionals()[0] + "\"", kUsage);
+    if (const std::string problem = GameDirProblem(line); !problem.empty())
+        return UsageError(problem, kUsage);
+    if (line.Value("--backup") && line.Value("--backup")->empty())
+        return UsageError("--backup needs a folder", kUsage);
 
     const CInterruption interruption;
     ApplyJob job;
     job.dryRun = line.Has("--dry-run");
     job.json = line.Has("--json");
+    job.quiet = job.json || IsQuiet(line);
     job.backupDir = line.Value("--backup");
     // With --json stdout holds the report alone: the sink's lines go to
     // stderr, and neither status lines nor the bar are shown.
     CTerminalSink sink(job.json ? stderr : stdout, stderr, isatty(fileno(stderr)) != 0);
-    sink.SetQuiet(job.json);
+    sink.SetQuiet(job.quiet);
     // The game is found first: a download store's folder is checked against
     // the patch given or in the current folder; the patch may then lie beside it.
     const std::optional<std::string> gameDir =
@@ -193,7 +202,7 @@ int Run(const std::vector<std::string>& args)
     job.gameDir = *gameDir;
     const std::optional<std::string> patch = line.Value("--patch");
     job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
-    if (!patch && !job.json)
+    if (!patch && !job.quiet)
         std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
     sink.KeepAsGiven(job.gameDir);
     sink.KeepAsGiven(job.patchPath);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [--json]\n"
+    "Usage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [--json] [-q]\n"
     "\n"
     "Builds the patch that turns the original LOD archives into the translated ones:\n"
     "applying PATCH to ORIGINAL gives TRANSLATED byte for byte.\n"
@@ -35,9 +35,12 @@ constexpr char kUsage[] =
     "applying it always packs an archive. Anything else (an entry added, removed,\n"
     "renamed or moved, a changed head, directory record or other header word, an\n"
     "unpacked translated archive) is listed on stderr and nothing is written.\n"
+    "When nothing differs, the patch is written all the same (it changes\n"
+    "nothing) and a warning says so.\n"
     "\n"
     "  -o, --output PATCH  the patch file to write\n"
-    "  --json              report as one JSON object on stdout (errors stay on stderr)\n";
+    "  --json              report as one JSON object on stdout (errors stay on stderr)\n"
+    "  -q, --quiet         only errors and warnings: no summary\n";
 
 struct ArchivePair {
     std::string name; // as the patch names it
@@ -86,7 +89,8 @@ bool ListArchives(const std::string& folder, ArchivesByName& archives)
             archives[FoldedAscii(name)].push_back(name);
     }
     if (error)
-        ReportFailure("cannot list \"" + folder + "\": " + error.message(), folder, error.message());
+        ReportFailure("cannot list \"" + TerminalText(folder, {folder}) + "\": " + error.message(), folder,
+                      error.message());
     return !error;
 }
 
@@ -118,7 +122,7 @@ std::optional<int> FindPairs(const std::string& original, const std::string& tra
     const PathKind translatedKind = KindOf(translated);
     if (originalKind == PathKind::Missing || translatedKind == PathKind::Missing) {
         const std::string& missing = originalKind == PathKind::Missing ? original : translated;
-        ReportFailure("\"" + missing + "\" does not exist", missing);
+        ReportFailure("\"" + TerminalText(missing, {missing}) + "\" does not exist", missing);
         return kExitFailed;
     }
     if (originalKind != translatedKind)
@@ -163,11 +167,16 @@ bool WritePatchFile(const std::string& path, const std::string& bytes, std::stri
     return false;
 }
 
-void ReportProblems(const CPatchDiff& diff)
+// The archives' names are file names as the folders hold them; entry names
+// are Windows-1250, as the game keeps them.
+void ReportProblems(const CPatchDiff& diff, const std::vector<ArchivePair>& pairs)
 {
+    std::vector<std::string> fileNames;
+    for (const ArchivePair& pair : pairs)
+        fileNames.push_back(pair.name);
     ReportFailure("these differences cannot be carried by a patch; nothing was written:");
     for (const std::string& problem : diff.Problems())
-        std::fprintf(stderr, "  %s\n", TerminalText(problem).c_str());
+        std::fprintf(stderr, "  %s\n", TerminalText(problem, fileNames).c_str());
 }
 
 void PrintNames(const char* heading, const std::vector<std::string>& names)
@@ -198,7 +207,7 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
     std::printf("Compared %zu archive(s): %zu section(s), %zu entries, %llu payload bytes.\n",
                 diff.Archives().size(), diff.SectionCount(), diff.EntryCount(),
                 static_cast<unsigned long long>(diff.PayloadBytes()));
-    std::printf("Wrote %s (%zu bytes).\n", patchPath.c_str(), patchBytes);
+    std::printf("Wrote %s (%zu bytes).\n", TerminalText(patchPath, {patchPath}).c_str(), patchBytes);
 }
 
 // The patch's size is null when none was written; the problems are those
@@ -259,7 +268,7 @@ int Diff(const std::vector<std::string>& paths, const std::string& output, Unpai
     for (const ArchivePair& pair : pairs)
         diff.CompareArchives(pair.name, pair.originalPath, pair.translatedPath);
     if (!diff.Problems().empty()) {
-        ReportProblems(diff);
+        ReportProblems(diff, pairs);
         return kExitFailed;
     }
     if (pairs.empty()) {
@@ -269,16 +278,22 @@ int Diff(const std::vector<std::string>& paths, const std::string& output, Unpai
 
     const std::string patch = diff.BuildPatch();
     if (std::string why; !WritePatchFile(output, patch, why)) {
-        ReportFailure("cannot write \"" + output + "\": " + why + "; nothing was written", output, why);
+        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": " + why + "; nothing was written", output,
+                      why);
         return kExitFailed;
     }
     patchBytes = patch.size();
+    // The patch is written all the same: PATCH then always matches the folders,
+    // never an older patch left there.
+    if (diff.SectionCount() == 0)
+        std::fputs("lodpatch: warning: nothing differs between ORIGINAL and TRANSLATED; the patch changes nothing\n",
+                   stderr);
     return kExitOk;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o", "--output"}, {"--json"});
+    const CCommandLine line(args, {"-o", "--output"}, {"--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() != 2)
@@ -295,7 +310,7 @@ int Run(const std::vector<std::string>& args)
         return status;
     if (line.Has("--json"))
         WriteReport(status == kExitOk, line.Positionals(), *output, diff, unpaired, patchBytes);
-    else if (status == kExitOk)
+    else if (status == kExitOk && !IsQuiet(line))
         PrintSummary(diff, unpaired, *output, patchBytes);
     return status;
 }

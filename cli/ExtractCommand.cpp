@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw] [--json]\n"
+    "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw] [--json] [-q]\n"
     "\n"
     "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
     "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
@@ -33,12 +33,15 @@ constexpr char kUsage[] =
     "  -o DIR   the folder to write to; made when missing\n"
     "  --raw    write each entry as stored (name copy, header and payload),\n"
     "           not its content\n"
-    "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
+    "  --json   report as one JSON object on stdout (errors stay on stderr)\n"
+    "  -q, --quiet\n"
+    "           only errors and warnings: no count of the files written\n";
 
 struct ExtractJob {
     std::string outDir;
     bool whole = false;
     bool json = false;
+    bool quiet = false;
 };
 
 // A file extract wrote: the entry's name and the file's path.
@@ -217,14 +220,14 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
         return false;
     }
     const bool ok = ExtractAll(archive, selected, job, written);
-    if (!job.json)
+    if (!job.json && !job.quiet)
         std::printf("%zu %s written to %s\n", written.size(), written.size() == 1 ? "file" : "files", job.outDir.c_str());
     return ok;
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {"--raw", "--json"});
+    const CCommandLine line(args, {"-o"}, {"--raw", "--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
@@ -235,7 +238,7 @@ int Run(const std::vector<std::string>& args)
 
     const std::string& path = line.Positionals()[0];
     const std::vector<std::string> names(line.Positionals().begin() + 1, line.Positionals().end());
-    const ExtractJob job = {*outDir, line.Has("--raw"), line.Has("--json")};
+    const ExtractJob job = {*outDir, line.Has("--raw"), line.Has("--json"), IsQuiet(line)};
     std::vector<WrittenFile> written;
     const bool ok = Extract(path, names, job, written);
     if (job.json)

@@ -39,15 +39,23 @@ std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink, con
 
 } // namespace
 
+std::string GameDirProblem(const CCommandLine& line)
+{
+    const std::optional<std::string> dir = line.Value(kGameDirOption);
+    const std::optional<std::string> prefix = line.Value(kWinePrefixOption);
+    if (dir && prefix)
+        return "give a game folder with --game-dir, or a Wine prefix to find it in, not both";
+    if (dir && dir->empty())
+        return "--game-dir needs a folder";
+    if (prefix && prefix->empty())
+        return "--wine-prefix needs a folder";
+    return {};
+}
+
 std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink, const std::string& patchPath)
 {
-    if (const std::optional<std::string> dir = line.Value(kGameDirOption)) {
-        if (line.Value(kWinePrefixOption) || dir->empty()) {
-            ReportFailure("give a game folder with --game-dir, or a Wine prefix to find it in, not both");
-            return std::nullopt;
-        }
+    if (const std::optional<std::string> dir = line.Value(kGameDirOption))
         return WithSeparator(*dir);
-    }
 #ifdef _WIN32
     CConsoleSystem system;
     const std::optional<std::string> gameDir = LocateThrough(system, sink, patchPath);

@@ -7,6 +7,10 @@
 
 class IStatusSink;
 
+// What is wrong with --game-dir and --wine-prefix as given (both, or an empty
+// folder), a usage error; empty when nothing is. LocateGameDir needs them right.
+std::string GameDirProblem(const CCommandLine& line);
+
 // The game folder a command works on, ending in a separator: --game-dir as
 // given, else found as the installer finds it: in the registry on Windows, in
 // a Wine prefix's registry elsewhere (--wine-prefix, $WINEPREFIX, ~/.wine).

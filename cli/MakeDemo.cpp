@@ -3,6 +3,7 @@
 // keeps them, and beside it a patch that translates some of those texts and a
 // readme. Everything lodpatch and the installer need to run.
 
+#include "CommandLine.h"
 #include "EntryCompression.h"
 #include "FileStream.h"
 #include "LodWriter.h"
@@ -11,8 +12,10 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -95,19 +98,49 @@ bool MakeFolder(const std::string& path)
     return !error;
 }
 
-} // namespace
+constexpr char kUsage[] =
+    "Usage: make-demo DIR\n"
+    "\n"
+    "Makes a small demo game in DIR (made when missing): DIR/game, a game folder\n"
+    "whose Data folder holds two LOD archives, DIR/RO7ZO.PTC, a patch that\n"
+    "translates some of their texts, and DIR/readme.htm. Files already there are\n"
+    "replaced.\n"
+    "\n"
+    "  -h, --help  this help\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 usage error.\n";
 
-int main(int argc, char** argv)
+int UsageError(const std::string& problem)
 {
-    if (argc != 2) {
-        std::fputs("Usage: make-demo DIR\n", stderr);
-        return 2;
+    std::fprintf(stderr, "make-demo: %s\nTry 'make-demo --help' for more information.\n", problem.c_str());
+    return kExitUsage;
+}
+
+// The folder to make the demo in; an exit status when there is none to make.
+std::optional<int> ParseArgs(const std::vector<std::string>& args, std::string& dir)
+{
+    const CCommandLine line(args, {}, {"-h", "--help"});
+    if (!line.Error().empty())
+        return UsageError(line.Error());
+    if (line.Has("-h") || line.Has("--help")) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
     }
-    const std::string root = std::string(argv[1]) + "/";
+    if (line.Positionals().empty() || line.Positionals()[0].empty())
+        return UsageError("DIR is missing");
+    if (line.Positionals().size() > 1)
+        return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"");
+    dir = line.Positionals()[0];
+    return std::nullopt;
+}
+
+int MakeDemo(const std::string& dir)
+{
+    const std::string root = dir + "/";
     const std::string data = root + "game/Data/";
     if (!MakeFolder(root) || !MakeFolder(root + "game") || !MakeFolder(data)) {
         std::fprintf(stderr, "make-demo: cannot create %s\n", data.c_str());
-        return 1;
+        return kExitFailed;
     }
 
     CPatchWriter patch;
@@ -119,8 +152,17 @@ int main(int argc, char** argv)
                          WriteWholeFile(root + "readme.htm", kReadme);
     if (!written) {
         std::fprintf(stderr, "make-demo: cannot write the demo into %s\n", root.c_str());
-        return 1;
+        return kExitFailed;
     }
     std::printf("demo game in %sgame, patch %sRO7ZO.PTC\n", root.c_str(), root.c_str());
-    return 0;
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string dir;
+    const std::optional<int> status = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), dir);
+    return FlushOutput("make-demo", status ? *status : MakeDemo(dir));
 }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json]\n"
+    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"
     "\n"
     "Writes NEW, a copy of the LOD archive in which each FILE replaces the entries\n"
     "of its file name (the letter case of A to Z does not matter), as 'lodpatch\n"
@@ -34,7 +34,9 @@ constexpr char kUsage[] =
     "  ARCHIVE  the LOD archive to start from, such as original/Data/events.lod\n"
     "  FILE     an edited entry, such as texts/global.txt\n"
     "  -o NEW   the archive to write; never ARCHIVE itself\n"
-    "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
+    "  --json   report as one JSON object on stdout (errors stay on stderr)\n"
+    "  -q, --quiet\n"
+    "           only errors and warnings: no count of the entries replaced\n";
 
 // One entry's data in the new archive.
 struct PackedEntry {
@@ -195,11 +197,6 @@ struct PackCounts {
 
 bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output, PackCounts& counts)
 {
-    std::error_code error;
-    if (fs::equivalent(output, path, error)) {
-        ReportFailure("-o names the archive itself; pack writes a copy", output);
-        return false;
-    }
     CArchiveReader archive;
     std::string problem;
     if (!archive.Open(path, problem)) {
@@ -233,7 +230,7 @@ void WriteReport(bool ok, const std::string& path, const std::string& output, co
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {"--json"});
+    const CCommandLine line(args, {"-o"}, {"--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() < 2)
@@ -241,6 +238,9 @@ int Run(const std::vector<std::string>& args)
     const std::optional<std::string> output = line.Value("-o");
     if (!output || output->empty())
         return UsageError("pack needs the new archive: -o NEW", kUsage);
+    std::error_code error;
+    if (fs::equivalent(*output, line.Positionals()[0], error))
+        return UsageError("-o names the archive itself; pack writes a copy", kUsage);
 
     const std::string& path = line.Positionals()[0];
     const std::vector<std::string> files(line.Positionals().begin() + 1, line.Positionals().end());
@@ -248,7 +248,7 @@ int Run(const std::vector<std::string>& args)
     const bool ok = Pack(path, files, *output, counts);
     if (line.Has("--json"))
         WriteReport(ok, path, *output, counts);
-    else if (ok)
+    else if (ok && !IsQuiet(line))
         std::printf("%s: %zu %s replaced, %zu unchanged\n", output->c_str(), counts.replaced,
                     counts.replaced == 1 ? "entry" : "entries", counts.unchanged);
     return ok ? kExitOk : kExitFailed;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [--json]\n"
+    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [--json] [-q]\n"
     "\n"
     "Puts the archives saved by 'lodpatch apply --backup DIR' back into the game's\n"
     "data folder: every file that DIR's manifest (lodpatch-backup.txt) names goes to\n"
@@ -42,7 +42,8 @@ constexpr char kUsage[] =
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
     "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
-    "  --json             report as one JSON object on stdout (errors stay on stderr)\n";
+    "  --json             report as one JSON object on stdout (errors stay on stderr)\n"
+    "  -q, --quiet        only errors and warnings: no line per archive restored\n";
 
 bool Refuse(const std::string& problem, const std::string& path = {})
 {
@@ -229,15 +230,15 @@ void WriteReport(bool ok, const std::string& backupDir, const std::optional<std:
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {"--json"});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {"--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().empty())
         return UsageError("restore needs the backup folder", kUsage);
     if (line.Positionals().size() > 1)
         return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"", kUsage);
-    if (line.Value(kGameDirOption) && line.Value(kGameDirOption)->empty())
-        return UsageError("--game-dir needs a folder", kUsage);
+    if (const std::string problem = GameDirProblem(line); !problem.empty())
+        return UsageError(problem, kUsage);
 
     const CInterruption interruption;
     const bool asJson = line.Has("--json");
@@ -251,7 +252,7 @@ int Run(const std::vector<std::string>& args)
     const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);
     if (asJson)
         WriteReport(ok, backupDir, gameDir, restored);
-    else
+    else if (!IsQuiet(line))
         for (const std::string& archive : restored)
             std::printf("Restored %s\n", TerminalText(archive, {*gameDir, backupDir}).c_str());
     if (ok)

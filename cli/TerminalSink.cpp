@@ -15,15 +15,21 @@ CTerminalSink::CTerminalSink(std::FILE* out, std::FILE* err, bool showBar) : m_o
 {
 }
 
+CTerminalSink::~CTerminalSink()
+{
+    EndBar(false);
+}
+
 void CTerminalSink::SetStepState(int, StepState state)
 {
     if (state == StepState::Done || state == StepState::Failed)
-        EndBar();
+        EndBar(state == StepState::Done);
 }
 
+// A new status text means the archive before it is done.
 void CTerminalSink::SetStatusText(const std::string& text)
 {
-    EndBar();
+    EndBar(true);
     if (!text.empty() && !m_quiet && !m_silent) {
         std::fprintf(m_out, "%s\n", TerminalText(text, m_given).c_str());
         std::fflush(m_out);
@@ -47,7 +53,7 @@ void CTerminalSink::SetProgressPos(int pos)
 
 void CTerminalSink::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
 {
-    EndBar();
+    EndBar(false);
     m_lastMessage = text;
     m_lastFailure = icon == MessageIcon::Error ? m_pendingFailure : FailureDetail{};
     m_pendingFailure = {};
@@ -86,11 +92,16 @@ void CTerminalSink::DrawBar(int percent)
     m_shownPercent = percent;
 }
 
-void CTerminalSink::EndBar()
+// The engine sets the position back to 0 when it is done, for the window's
+// empty bar: here that would start a new bar, so none starts without a new range.
+void CTerminalSink::EndBar(bool complete)
 {
+    m_range = 0;
     if (m_shownPercent < 0)
         return;
-    DrawBar(100);
+    if (complete)
+        DrawBar(100);
     std::fputc('\n', m_err);
+    std::fflush(m_err);
     m_shownPercent = -1;
 }

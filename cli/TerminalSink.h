@@ -9,9 +9,14 @@
 // Shows a run in a terminal: status texts as lines on stdout, messages on
 // stderr (errors) or stdout, and on a terminal a progress bar per archive.
 // Texts are shown as TerminalText shows them: names from the patch escaped.
+// A bar ends on its line with the state it ended in (100 % when the archive
+// is done) and a newline, so that nothing after it lands on the bar's line.
 class CTerminalSink : public IStatusSink {
 public:
     CTerminalSink(std::FILE* out, std::FILE* err, bool showBar);
+    ~CTerminalSink();
+    CTerminalSink(const CTerminalSink&) = delete;
+    CTerminalSink& operator=(const CTerminalSink&) = delete;
 
     void SetStepState(int row, StepState state) override;
     void SetStatusText(const std::string& text) override;
@@ -42,7 +47,7 @@ public:
 private:
     std::string FailureLine(const FailureDetail& detail) const;
     void DrawBar(int percent);
-    void EndBar();
+    void EndBar(bool complete);
 
     std::FILE* m_out;
     std::FILE* m_err;
@@ -53,6 +58,6 @@ private:
     FailureDetail m_pendingFailure;
     FailureDetail m_lastFailure;
     std::vector<std::string> m_given;
-    int m_range = 0;
+    int m_range = 0; // 0: no bar until the next range
     int m_shownPercent = -1; // -1: no bar on the line
 };

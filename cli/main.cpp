@@ -1,5 +1,7 @@
 #include "Command.h"
 #include "CommandLine.h"
+#include "DidYouMean.h"
+#include "TerminalText.h"
 #include "Version.h"
 
 #include <cstdio>
@@ -30,9 +32,11 @@ void PrintHelp(std::FILE* out)
     for (const Command* command : kCommands)
         std::fprintf(out, "  %-9s %s\n", command->name, command->summary);
     std::fputs("\nOptions:\n"
-               "  -h, --help  this help; 'lodpatch COMMAND --help' tells more of each\n"
+               "  -h, --help  this help; 'lodpatch COMMAND --help' or 'lodpatch help COMMAND'\n"
+               "              tells more of each\n"
                "  --version   the version and copyright\n"
-               "\nExit status: 0 done, 1 failed, 2 usage error.\n",
+               "\nAfter '--' every argument is a name, even one that starts with '-'.\n\n"
+               "Exit status: 0 done, 1 failed, 2 usage error.\n",
                out);
 }
 
@@ -44,10 +48,57 @@ void PrintVersion()
 
 bool AsksForHelp(const std::vector<std::string>& args)
 {
-    for (const std::string& arg : args)
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false; // a file named "--help" follows
         if (arg == "-h" || arg == "--help")
             return true;
+    }
     return false;
+}
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command* command : kCommands)
+        if (name == command->name)
+            return command;
+    return nullptr;
+}
+
+// One line of what was not understood, the nearest name when one is near, and
+// where to read more: no help text buries the typo.
+int UnknownName(const std::string& name)
+{
+    std::vector<std::string> known;
+    const bool isOption = name.size() > 1 && name[0] == '-';
+    if (isOption) {
+        known = {"--help", "--version"};
+    } else {
+        for (const Command* command : kCommands)
+            known.push_back(command->name);
+        known.push_back("help");
+    }
+    std::fprintf(stderr, "lodpatch: unknown %s \"%s\"%s\nTry 'lodpatch --help' for more information.\n",
+                 isOption ? "option" : "command", TerminalText(name, {name}).c_str(), DidYouMean(name, known).c_str());
+    return kExitUsage;
+}
+
+// "help" alone is --help; "help COMMAND" is "COMMAND --help".
+int Help(const std::vector<std::string>& args)
+{
+    if (args.size() == 1 || (args.size() == 2 && (args[1] == "help" || args[1] == "-h" || args[1] == "--help"))) {
+        PrintHelp(stdout);
+        return kExitOk;
+    }
+    if (args.size() > 2) {
+        std::fputs("lodpatch: help takes one COMMAND\nTry 'lodpatch --help' for more information.\n", stderr);
+        return kExitUsage;
+    }
+    const Command* command = FindCommand(args[1]);
+    if (!command)
+        return UnknownName(args[1]);
+    std::fputs(command->usage, stdout);
+    return kExitOk;
 }
 
 // A patch or archive too large for memory ends the command with a message,
@@ -55,11 +106,37 @@ bool AsksForHelp(const std::vector<std::string>& args)
 int RunCommand(const Command& command, const std::vector<std::string>& args)
 {
     try {
-        return command.run(args);
+        const int status = command.run(args);
+        if (status == kExitUsage)
+            std::fprintf(stderr, "Try 'lodpatch %s --help' for more information.\n", command.name);
+        return status;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "lodpatch: out of memory; %s stopped\n", command.name);
         return kExitFailed;
     }
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
+        PrintHelp(args.empty() ? stderr : stdout);
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    if (args[0] == "help")
+        return Help(args);
+    if (args[0] == "--version") {
+        PrintVersion();
+        return kExitOk;
+    }
+    const Command* command = FindCommand(args[0]);
+    if (!command)
+        return UnknownName(args[0]);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+        std::fputs(command->usage, stdout);
+        return kExitOk;
+    }
+    return RunCommand(*command, rest);
 }
 
 } // namespace
@@ -70,25 +147,5 @@ int main(int argc, char** argv)
     SetConsoleOutputCP(CP_UTF8); // the terminal texts are UTF-8, as on Linux
 #endif
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-        PrintHelp(args.empty() ? stderr : stdout);
-        return args.empty() ? kExitUsage : kExitOk;
-    }
-    if (args[0] == "--version") {
-        PrintVersion();
-        return kExitOk;
-    }
-    for (const Command* command : kCommands) {
-        if (args[0] != command->name)
-            continue;
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (AsksForHelp(rest)) {
-            std::fputs(command->usage, stdout);
-            return kExitOk;
-        }
-        return RunCommand(*command, rest);
-    }
-    std::fprintf(stderr, "lodpatch: unknown command \"%s\"\n\n", args[0].c_str());
-    PrintHelp(stderr);
-    return kExitUsage;
+    return FlushOutput("lodpatch", Run(args));
 }

@@ -31,6 +31,12 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
+// Entries are counted from 1 in what the user reads, as extract and pack count them.
+std::string EntryNumber(std::size_t index)
+{
+    return std::to_string(index + 1);
+}
+
 std::string FromTo(std::uint32_t from, std::uint32_t to)
 {
     return "(" + Hex(from) + " -> " + Hex(to) + ")";
@@ -197,7 +203,7 @@ void CPatchDiff::CheckPacked()
     std::uint64_t packedOffset = std::uint64_t{side.head.entryCount} * LayoutOf(side.variant).recordBytes;
     for (std::size_t k = 0; k < side.entries.size(); ++k) {
         if (side.entries[k].offset != packedOffset) {
-            Problem(notPacked + "entry " + std::to_string(k) + " " + Quoted(side.entries[k].NameText(side.variant)) +
+            Problem(notPacked + "entry " + EntryNumber(k) + " " + Quoted(side.entries[k].NameText(side.variant)) +
                     " lies at offset " + std::to_string(side.entries[k].offset) + ", packed it would lie at " +
                     std::to_string(packedOffset));
             return;
@@ -236,10 +242,10 @@ bool CPatchDiff::CheckDirectories()
         if (was == is)
             EntryProblem(k, "its name field changed after the name's end");
         else if (originalNames.count(is))
-            Problem("entry " + std::to_string(k) + " " + Quoted(is) + " moved: the original has it at " +
-                    std::to_string(originalNames[is]) + " and " + Quoted(was) + " here");
+            Problem("entry " + EntryNumber(k) + " " + Quoted(is) + " moved: the original has it at " +
+                    EntryNumber(originalNames[is]) + " and " + Quoted(was) + " here");
         else
-            Problem("entry " + std::to_string(k) + " " + Quoted(was) + " renamed to " + Quoted(is));
+            Problem("entry " + EntryNumber(k) + " " + Quoted(was) + " renamed to " + Quoted(is));
     }
     return same;
 }
@@ -397,7 +403,7 @@ bool CPatchDiff::GroupAgrees(const std::vector<std::size_t>& group, const std::v
         if (differences.empty())
             continue;
         agrees = false;
-        EntryProblem(k, "it shares its name with entry " + std::to_string(group.front()) +
+        EntryProblem(k, "it shares its name with entry " + EntryNumber(group.front()) +
                             ", and a patch replaces every entry of a name alike, but they need a different " +
                             Join(differences));
     }
@@ -462,6 +468,6 @@ void CPatchDiff::Problem(const std::string& text)
 
 void CPatchDiff::EntryProblem(std::size_t k, const std::string& text)
 {
-    Problem("entry " + std::to_string(k) + " " + Quoted(m_original.entries[k].NameText(m_original.variant)) + ": " +
+    Problem("entry " + EntryNumber(k) + " " + Quoted(m_original.entries[k].NameText(m_original.variant)) + ": " +
             text);
 }

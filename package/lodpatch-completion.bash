@@ -37,21 +37,26 @@ _lodpatch()
             ;;
     esac
 
-    if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '$(_parse_help "$1" "$command --help")' -- "$cur"))
-        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
-        return
-    fi
-
-    # The positional arguments: which one is this?
-    local i position=0
+    # The positional arguments: which one is this? After "--" every word is one.
+    local i position=0 ended=
     for ((i = 2; i < cword; i++)); do
+        if [[ $ended ]]; then
+            ((position++))
+            continue
+        fi
         case ${words[i]} in
+            --) ended=1 ;;
             --game-dir | --wine-prefix | --backup | --patch | -o | --output) ((i++)) ;;
             -*) ;;
             *) ((position++)) ;;
         esac
     done
+
+    if [[ $cur == -* && ! $ended ]]; then
+        COMPREPLY=($(compgen -W '$(_parse_help "$1" "$command --help")' -- "$cur"))
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+        return
+    fi
     case $command in
         help) ((position == 0)) && COMPREPLY=($(compgen -W '$(_lodpatch_commands "$1")' -- "$cur")) ;;
         info) _filedir '@(ptc|PTC)' ;;

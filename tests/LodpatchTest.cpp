@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <regex>
 
 namespace {
 
@@ -112,29 +113,167 @@ TEST(Lodpatch, AFailureNamesTheFullPathAndTheReason)
     EXPECT_EQ(ReadWholeFile(data + "icons.lod"), icons) << "nothing applied";
 }
 
-TEST(Lodpatch, UsageErrorsExitWithTwo)
+// What a command line's output must be: exactly a text, hold it, or end with it.
+struct Expect {
+    enum class Match { Is, Has, EndsWith } match;
+    std::string text;
+
+    bool Matches(const std::string& output) const
+    {
+        if (match == Match::Is)
+            return output == text;
+        if (match == Match::Has)
+            return output.find(text) != std::string::npos;
+        return output.size() >= text.size() && output.compare(output.size() - text.size(), text.size(), text) == 0;
+    }
+};
+
+Expect Is(const std::string& text) { return {Expect::Match::Is, text}; }
+Expect Has(const std::string& text) { return {Expect::Match::Has, text}; }
+Expect EndsWith(const std::string& text) { return {Expect::Match::EndsWith, text}; }
+
+// "lodpatch" and "make-demo" in a command line name the programs built; the
+// whole line's output is the outcome's.
+std::string WithPrograms(const std::string& command)
+{
+    const auto program = [](const char* name) { return std::regex(std::string("(^|[ ('])") + name + "(?=$|[ )'])"); };
+    const std::string line = std::regex_replace(command, program("lodpatch"), "$1" + kLodpatch);
+    return "(" + std::regex_replace(line, program("make-demo"), std::string("$1") + MAKE_DEMO_EXE) + ")";
+}
+
+// On a terminal of its own: both streams go to the transcript, lines end in CR LF.
+std::string OnTerminal(const std::string& command)
+{
+    return "script -qec '" + command + "' /dev/null";
+}
+
+const std::string kTryLodpatch = "Try 'lodpatch --help' for more information.\n";
+const std::string kFull = "cannot write the output: No space left on device\n";
+
+// The command line's conventions, every one on the real programs. The rows run
+// in order in one folder: the demo game, a patch named "-x.ptc", two folders of
+// one identical archive whose name holds ESC, and two archives that differ in
+// what a patch cannot carry (header word 3 of entry 2, whose name holds ESC).
+TEST(Lodpatch, KeepsTheCommandLineConventions)
 {
     CGameFolder folder;
+    const std::string root = folder.Root();
+    ASSERT_EQ(RunIn(root, std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    std::filesystem::copy_file(root + "demo/RO7ZO.PTC", root + "-x.ptc");
+    const std::vector<CLodWriter::Entry> entries = {LodEntryOf("a", "alpha", 1), LodEntryOf("b\x1B", "bravo", 2)};
+    std::vector<CLodWriter::Entry> changed = entries;
+    StoreU32(changed[1].header.data() + 4 * 3, 7);
+    for (const char* dir : {"orig", "same", "bad1", "bad2"})
+        std::filesystem::create_directories(root + dir);
+    ASSERT_TRUE(WriteWholeFile(root + "orig/e\x1B.lod", LodOf(LodVariant::MMVI, entries)));
+    ASSERT_TRUE(WriteWholeFile(root + "same/e\x1B.lod", LodOf(LodVariant::MMVI, entries)));
+    ASSERT_TRUE(WriteWholeFile(root + "bad1/x.lod", LodOf(LodVariant::MMVI, entries)));
+    ASSERT_TRUE(WriteWholeFile(root + "bad2/x.lod", LodOf(LodVariant::MMVI, changed)));
+
     struct Case {
-        const char* args;
-        const char* usage;
+        const char* what;
+        std::string command;
+        int status;
+        Expect out;
+        Expect err;
     };
     const Case cases[] = {
-        {"", "Usage: lodpatch COMMAND"},
-        {"install", "Usage: lodpatch COMMAND"},
-        {"apply --game-dir", "Usage: lodpatch apply"},
-        {"apply --game-dir g --bogus", "Usage: lodpatch apply"},
-        {"apply g", "Usage: lodpatch apply"},
-        {"apply --game-dir g --json=yes", "Usage: lodpatch apply"},
+        // "--" ends the options.
+        {"-- ends the options", "lodpatch info -- -x.ptc", 0, Has("-x.ptc: 2 sections"), Is("")},
+        {"without --, an option", "lodpatch info -x.ptc", 2, Is(""), Has("lodpatch: unknown option \"-x.ptc\"\n")},
+        {"--help after -- is a name", "lodpatch info -- --help", 1, Is(""), Has("\"--help\"")},
+        {"make-demo takes -- too", "make-demo -- -demo && test -f ./-demo/RO7ZO.PTC", 0,
+         Is("demo game in -demo/game, patch -demo/RO7ZO.PTC\n"), Is("")},
+
+        // Every usage error exits with 2 and says where to read more.
+        {"no command", "lodpatch", 2, Is(""), Has("Usage: lodpatch COMMAND")},
+        {"a value missing", "lodpatch apply --game-dir", 2, Is(""), Has("lodpatch: --game-dir needs a value\n")},
+        {"a stray argument", "lodpatch apply g", 2, Is(""), Has("lodpatch: unexpected argument \"g\"\n")},
+        {"a flag with a value", "lodpatch apply --game-dir g --json=yes", 2, Is(""),
+         Has("lodpatch: --json takes no value\n")},
+        {"a folder and a prefix", "lodpatch apply --game-dir g --wine-prefix w", 2, Is(""),
+         Has("lodpatch: give a game folder with --game-dir, or a Wine prefix to find it in, not both\n")},
+        {"an empty folder", "lodpatch apply --game-dir ''", 2, Is(""), Has("lodpatch: --game-dir needs a folder\n")},
+        {"an empty prefix", "lodpatch restore bk --wine-prefix=", 2, Is(""),
+         Has("lodpatch: --wine-prefix needs a folder\n")},
+        {"restore: a folder and a prefix", "lodpatch restore bk --game-dir g --wine-prefix w", 2, Is(""),
+         Has("not both\n")},
+        {"pack over its archive", "lodpatch pack demo/game/Data/events.lod a.txt -o demo/game/Data/events.lod", 2,
+         Is(""), Has("-o names the archive itself")},
+        {"the usage's synopsis, then where to read more", "lodpatch diff a", 2, Is(""),
+         EndsWith("\nUsage: lodpatch diff ORIGINAL TRANSLATED -o PATCH [--json] [-q]\n"
+                  "Try 'lodpatch diff --help' for more information.\n")},
+        {"help of two commands", "lodpatch help apply pack", 2, Is(""),
+         Is("lodpatch: help takes one COMMAND\n" + kTryLodpatch)},
+
+        // A command or option one or two edits away is suggested; no help text buries the typo.
+        {"a command typo", "lodpatch aply", 2, Is(""),
+         Is("lodpatch: unknown command \"aply\"; did you mean \"apply\"?\n" + kTryLodpatch)},
+        {"two letters swapped", "lodpatch lsit x", 2, Is(""), Has("; did you mean \"list\"?\n")},
+        {"two edits", "lodpatch restr", 2, Is(""), Has("; did you mean \"restore\"?\n")},
+        {"nothing near", "lodpatch install", 2, Is(""), Is("lodpatch: unknown command \"install\"\n" + kTryLodpatch)},
+        {"an option typo", "lodpatch --verison", 2, Is(""),
+         Is("lodpatch: unknown option \"--verison\"; did you mean \"--version\"?\n" + kTryLodpatch)},
+        {"a command's option typo", "lodpatch list --jsno x.lod", 2, Is(""),
+         Is("lodpatch: unknown option \"--jsno\"; did you mean \"--json\"?\nUsage: lodpatch list ARCHIVE [--json]\n"
+            "Try 'lodpatch list --help' for more information.\n")},
+        {"--help misspelt", "lodpatch pack --hlep", 2, Is(""), Has("; did you mean \"--help\"?\n")},
+        {"a short option suggests nothing", "lodpatch apply -x", 2, Is(""), Has("lodpatch: unknown option \"-x\"\n")},
+
+        // help CMD is CMD --help.
+        {"help CMD", "lodpatch help pack >h.txt && lodpatch pack --help | cmp - h.txt && head -1 h.txt", 0,
+         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"), Is("")},
+        {"help", "lodpatch help", 0, Has("\nCommands:\n"), Is("")},
+        {"help of a typo", "lodpatch help dif", 2, Is(""), Has("; did you mean \"diff\"?\n")},
+
+        // -q: errors and warnings only. On a terminal, so that no bar shows either.
+        {"apply -q", OnTerminal("lodpatch apply -q --game-dir demo/game --backup bk"), 0, Is(""), Is("")},
+        {"restore -q", "lodpatch restore bk --game-dir demo/game -q", 0, Is(""), Is("")},
+        {"apply --dry-run -q", "lodpatch apply --game-dir demo/game --dry-run -q", 0, Is(""), Is("")},
+        {"extract -q", "lodpatch extract demo/game/Data/events.lod -o texts -q", 0, Is(""), Is("")},
+        {"pack --quiet", "echo edited >texts/global.txt && lodpatch pack demo/game/Data/events.lod texts/global.txt "
+                         "-o new.lod --quiet", 0, Is(""), Is("")},
+        {"diff -q", "lodpatch diff demo/game/Data/events.lod new.lod -o new.ptc -q", 0, Is(""), Is("")},
+        {"-q keeps errors", "lodpatch extract nowhere.lod -o texts -q", 1, Is(""), Has("nowhere.lod")},
+
+        // A write error on stdout is a failure.
+        {"info to a full disk", "(lodpatch info -- -x.ptc >/dev/full)", 1, Is(""), Is("lodpatch: " + kFull)},
+        {"--help to a full disk", "(lodpatch --help >/dev/full)", 1, Is(""), Is("lodpatch: " + kFull)},
+        {"make-demo to a full disk", "(make-demo demo2 >/dev/full)", 1, Is(""), Is("make-demo: " + kFull)},
+
+        // The bar ends at its final state with a newline: the prompt starts a line of its own.
+        {"apply on a terminal", OnTerminal("lodpatch apply --game-dir demo/game"), 0,
+         EndsWith("Upravuje se soubor \"icons.lod\"...\r\n\r[........................................]   0 %"
+                  "\r[##########..............................]  25 %\r[####################....................]  50 %"
+                  "\r[##############################..........]  75 %\r[########################################] 100 %"
+                  "\r\n"),
+         Is("")},
+
+        // diff: names escaped, entries counted from 1, and a warning when nothing differs.
+        {"diff of identical folders", "lodpatch diff orig same -o 'e\x1B.ptc'", 0,
+         Is("e\\x1B.lod: identical, no section\nCompared 1 archive(s): 0 section(s), 0 entries, 0 payload bytes.\n"
+            "Wrote e\\x1B.ptc (36 bytes).\n"),
+         Is("lodpatch: warning: nothing differs between ORIGINAL and TRANSLATED; the patch changes nothing\n")},
+        {"the empty patch is written", "lodpatch info e?.ptc", 0, Has(".ptc: 0 sections, 0 entries, 0 payload bytes\n"),
+         Is("")},
+        {"diff's problems", "lodpatch diff bad1 bad2 -o bad.ptc", 1, Is(""),
+         Has("\n  x.lod: entry 2 \"b\\x1B\": header word 3 changed (0x2F2E2D2C -> 0x00000007)\n")},
+
+        // make-demo keeps the same conventions.
+        {"make-demo --help", "make-demo --help && test ! -e ./--help", 0, Has("Usage: make-demo DIR\n"), Is("")},
+        {"make-demo without DIR", "make-demo", 2, Is(""),
+         Is("make-demo: DIR is missing\nTry 'make-demo --help' for more information.\n")},
+        {"make-demo with two", "make-demo a b", 2, Is(""), Has("make-demo: unexpected argument \"b\"\n")},
+        {"make-demo typo", "make-demo --hepl", 2, Is(""),
+         Is("make-demo: unknown option \"--hepl\"; did you mean \"--help\"?\n"
+            "Try 'make-demo --help' for more information.\n")},
     };
     for (const Case& c : cases) {
-        const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + c.args);
-        EXPECT_EQ(outcome.status, 2) << c.args;
-        EXPECT_NE(outcome.err.find(c.usage), std::string::npos) << c.args << "\n" << outcome.err;
+        const Outcome outcome = RunIn(root, WithPrograms(c.command));
+        EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.err;
+        EXPECT_TRUE(c.out.Matches(outcome.out)) << c.what << ": stdout\n" << testing::PrintToString(outcome.out);
+        EXPECT_TRUE(c.err.Matches(outcome.err)) << c.what << ": stderr\n" << testing::PrintToString(outcome.err);
     }
-    const Outcome help = RunIn(folder.Root(), kLodpatch + " apply --help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--game-dir DIR"), std::string::npos);
 }
 
 // A game folder typed in UTF-8 keeps its bytes; the engine's Czech and the
@@ -260,20 +399,48 @@ TEST(TerminalSink, DrawsOneBarPerArchiveOnATerminal)
 {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    CTerminalSink sink(out, err, true);
-    sink.SetStatusText("Upravuje se soubor \"a.lod\"...");
-    sink.SetProgressRange(1000);
-    for (int pos = 0; pos < 1000; ++pos)
-        sink.SetProgressPos(pos);
-    sink.SetStepState(1, StepState::Done);
-
-    std::string bar(65536, '\0');
-    std::rewind(err);
-    bar.resize(std::fread(bar.data(), 1, bar.size(), err));
+    {
+        CTerminalSink sink(out, err, true);
+        sink.SetStatusText("Upravuje se soubor \"a.lod\"...");
+        sink.SetProgressRange(1000);
+        for (int pos = 0; pos < 1000; ++pos)
+            sink.SetProgressPos(pos);
+        sink.SetStepState(1, StepState::Done);
+        sink.SetProgressPos(0); // the engine empties the window's bar when it is done
+    }
+    const std::string bar = ContentOf(err);
     EXPECT_EQ(std::count(bar.begin(), bar.end(), '\r'), 101) << "redrawn once per percent, then completed";
     EXPECT_EQ(bar.substr(bar.size() - 8), "] 100 %\n");
     std::fclose(out);
     std::fclose(err);
+}
+
+// A bar that does not complete ends where it stopped, on a line of its own,
+// whatever ends it: a failure, a message, the sink going away.
+TEST(TerminalSink, EndsABarThatStoppedWhereItStopped)
+{
+    const std::function<void(CTerminalSink&)> endings[] = {
+        [](CTerminalSink& sink) { sink.SetStepState(1, StepState::Failed); },
+        [](CTerminalSink& sink) { sink.ShowMessage("Chyba", "Chyba", MessageIcon::Error); },
+        [](CTerminalSink&) {},
+    };
+    for (const auto& end : endings) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        {
+            CTerminalSink sink(out, err, true);
+            sink.SetProgressRange(4);
+            for (int pos = 0; pos < 3; ++pos)
+                sink.SetProgressPos(pos);
+            end(sink);
+        }
+        const std::string bar = ContentOf(err);
+        EXPECT_EQ(bar.substr(0, bar.find('\n') + 1), "\r[" + std::string(40, '.') + "]   0 %\r[" + std::string(10, '#') +
+                                                         std::string(30, '.') + "]  25 %\r[" + std::string(20, '#') +
+                                                         std::string(20, '.') + "]  50 %\n");
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 } // namespace

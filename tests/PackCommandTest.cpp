@@ -205,7 +205,6 @@ TEST(Pack, RefusesAndWritesNothing)
         {"game/data/a.lod x/c.txt -o new.lod", "no entry named \"c.txt\""},
         {"game/data/a.lod x/a.txt y/A.TXT -o new.lod", "both name the entry \"a.txt\""},
         {"game/data/a.lod x/missing.txt -o new.lod", "no entry named \"missing.txt\""},
-        {"game/data/a.lod x/a.txt -o game/data/a.lod", "names the archive itself"},
         {"game/data/bad.lod y/a.txt -o new.lod", "its payload is no zlib stream"},
         {"game/data/missing.lod x/a.txt -o new.lod", "cannot open"},
     };
@@ -219,11 +218,13 @@ TEST(Pack, RefusesAndWritesNothing)
     }
     EXPECT_EQ(folder.ReadArchive("a.lod"), archive);
 
-    for (const char* args : {"pack", "pack a.lod", "pack a.lod x/a.txt", "pack a.lod x/a.txt -o", "pack -o n a.lod"}) {
+    for (const char* args : {"pack", "pack a.lod", "pack a.lod x/a.txt", "pack a.lod x/a.txt -o", "pack -o n a.lod",
+                             "pack game/data/a.lod x/a.txt -o game/data/a.lod"}) {
         const Outcome outcome = Lodpatch(folder.Root(), args);
         EXPECT_EQ(outcome.status, 2) << args;
         EXPECT_NE(outcome.err.find("Usage: lodpatch pack ARCHIVE"), std::string::npos) << args;
     }
+    EXPECT_EQ(folder.ReadArchive("a.lod"), archive) << "-o naming the archive itself leaves it alone";
 }
 
 } // namespace

@@ -66,8 +66,8 @@ TEST(PatchDiff, EveryEntryOfANameMustBeWhatItsPatchEntryMakes)
         if (c.problem.empty())
             EXPECT_EQ(diff.Problems(), std::vector<std::string>{}) << c.what;
         else
-            EXPECT_EQ(diff.Problems(), std::vector<std::string>{"x.lod: entry 1 \"DUP\": it shares its name with "
-                                                                "entry 0, and a patch replaces every entry of a "
+            EXPECT_EQ(diff.Problems(), std::vector<std::string>{"x.lod: entry 2 \"DUP\": it shares its name with "
+                                                                "entry 1, and a patch replaces every entry of a "
                                                                 "name alike, but they need a different " +
                                                                 c.problem})
                 << c.what;

@@ -43,12 +43,15 @@ expect 'lodpatch p' 'pack '
 expect 'lodpatch --v' '--version '
 expect 'lodpatch apply --ga' '--game-dir '
 expect 'lodpatch extract --r' '--raw '
-expect 'lodpatch pack -' '--json -o '
+expect 'lodpatch pack -' '--json --quiet -o '
 expect 'lodpatch restore --j' '--json '
+expect 'lodpatch diff --q' '--quiet '
 expect 'lodpatch list ' 'events.lod sub '
 expect 'lodpatch info ' 'RO7ZO.PTC sub '
 expect 'lodpatch apply --game-dir ' 'sub '
 expect 'lodpatch pack events.lod n' 'notes.txt '
 expect 'lodpatch help di' 'diff '
+touch -- "$work/files/-x.lod"
+expect 'lodpatch list -- -' '-x.lod '
 ((failed == 0)) && echo "completion-test: ok"
 exit $failed
