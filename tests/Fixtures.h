@@ -5,6 +5,7 @@
 #include "PatchWriter.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,14 @@ public:
 private:
     static std::FILE* Fill(const std::string& bytes)
     {
-        std::FILE* file = std::tmpfile();
+        // The Windows C runtime can fail to make a temporary file when test
+        // programs running side by side pick the same name; another try
+        // takes another name.
+        std::FILE* file = nullptr;
+        for (int attempt = 0; !file && attempt < 100; ++attempt)
+            file = std::tmpfile();
+        if (!file)
+            throw std::runtime_error("cannot make a temporary file");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         return file;
     }
