@@ -23,6 +23,8 @@ struct MessageMap {
 };
 
 // In the class body (leaves the access protected).
+// The macros keep their hand-made layout.
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                                                      \
 protected:                                                                                         \
     static const MessageMap* GetThisMessageMap();                                                  \
@@ -137,3 +139,4 @@ protected:                                                                      
                    return 0;)
 #define ON_WM_DESTROY()                                                                            \
     WL_MAP_MESSAGE(WM_DESTROY, void (ThisClass::*)(), &ThisClass::OnDestroy, (self->*handler)(); return 0;)
+// clang-format on
