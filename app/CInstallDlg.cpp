@@ -33,8 +33,7 @@ struct TaskMemFree {
 
 } // namespace
 
-CInstallDlg::CInstallDlg(CWnd* pParent)
-    : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
+CInstallDlg::CInstallDlg(CWnd* pParent) : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
 {
     m_strPatchPath = FileBesideProgram(texts::kPatchFileName);
 }

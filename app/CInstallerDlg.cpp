@@ -90,8 +90,8 @@ void CInstallerDlg::FitToPicture()
     RECT unit = {0, 0, 4, 8};
     if (picture.bmWidth == 0 || !::MapDialogRect(m_hWnd, &unit) || unit.right == 0 || unit.bottom == 0)
         return;
-    for (CWnd* button : {static_cast<CWnd*>(&m_btnInstall), static_cast<CWnd*>(&m_btnAbout),
-                         static_cast<CWnd*>(&m_btnClose)}) {
+    for (CWnd* button :
+         {static_cast<CWnd*>(&m_btnInstall), static_cast<CWnd*>(&m_btnAbout), static_cast<CWnd*>(&m_btnClose)}) {
         RECT place;
         ::GetWindowRect(button->m_hWnd, &place);
         ::MapWindowPoints(HWND_DESKTOP, m_hWnd, reinterpret_cast<POINT*>(&place), 2);

@@ -36,7 +36,7 @@ private:
     void DrawIconCentred();
     void DisableInstall();
 
-    CPoint m_dragStart;      // client point of the press that began the drag
+    CPoint m_dragStart; // client point of the press that began the drag
     bool m_dragging = false;
     CPalMsgHandler m_palHandler;
     CStaticBitmap m_background;

@@ -9,8 +9,7 @@ constexpr char kDialogClass[] = "#32770";
 const char CSingleInstance::s_szMutexName[] = "NaVUInstaller.SingleInstance";
 const char CSingleInstance::s_szMainCaption[] = "NaVU Installer";
 
-CSingleInstance::CSingleInstance()
-    : m_hMutex(::CreateMutexA(nullptr, FALSE, s_szMutexName)), m_bFirst(TRUE)
+CSingleInstance::CSingleInstance() : m_hMutex(::CreateMutexA(nullptr, FALSE, s_szMutexName)), m_bFirst(TRUE)
 {
     // A mutex that could not be made at all stops no one.
     if (m_hMutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {

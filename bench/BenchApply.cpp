@@ -86,12 +86,18 @@ std::string FileSystemOf(const std::string& path)
     if (::statfs(path.c_str(), &info) != 0)
         return "unknown file system";
     switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53: return "ext2/3/4";
-    case 0x58465342: return "xfs";
-    case 0x9123683E: return "btrfs";
-    case 0x794C7630: return "overlayfs";
-    case 0x01021994: return "tmpfs: fsync is free, the copy goal means little here";
-    default: return "file system type " + std::to_string(info.f_type);
+    case 0xEF53:
+        return "ext2/3/4";
+    case 0x58465342:
+        return "xfs";
+    case 0x9123683E:
+        return "btrfs";
+    case 0x794C7630:
+        return "overlayfs";
+    case 0x01021994:
+        return "tmpfs: fsync is free, the copy goal means little here";
+    default:
+        return "file system type " + std::to_string(info.f_type);
     }
 }
 
@@ -161,7 +167,8 @@ void CopyWithCp(benchmark::State& state, std::unique_ptr<CBenchGame>& slot, cons
             break;
         const ChildOutcome copied =
             RunChild({"cp", "--reflink=never", game->ArchivePath(), game->CopyPath()}, game->LogPath());
-        const ChildOutcome synced = Succeeded(copied) ? RunChild({"sync", game->CopyPath()}, game->LogPath()) : copied;
+        const ChildOutcome synced =
+            Succeeded(copied) ? RunChild({"sync", game->CopyPath()}, game->LogPath()) : copied;
         if (!Succeeded(synced)) {
             state.SkipWithError(("cp or sync failed; see " + game->LogPath()).c_str());
             break;
@@ -258,12 +265,14 @@ void RunAll(CGoalReporter& reporter)
         const CGoalReporter::Comparison comparison = ComparisonFor(shape, first);
         std::unique_ptr<CBenchGame> game;
         RunGroup(reporter, [&] {
-            Configure(benchmark::RegisterBenchmark(comparison.apply.c_str(), ApplyWithLodpatch, std::ref(game), shape), 1,
-                      kRepetitions);
-            Configure(benchmark::RegisterBenchmark(comparison.copies[0].c_str(), CopyWithCp, std::ref(game), shape), 1,
-                      kRepetitions);
+            Configure(benchmark::RegisterBenchmark(comparison.apply.c_str(), ApplyWithLodpatch, std::ref(game),
+                                                   shape),
+                      1, kRepetitions);
+            Configure(benchmark::RegisterBenchmark(comparison.copies[0].c_str(), CopyWithCp, std::ref(game), shape),
+                      1, kRepetitions);
             if (first)
-                Configure(benchmark::RegisterBenchmark(comparison.copies[1].c_str(), CopyInProcess, std::ref(game), shape),
+                Configure(benchmark::RegisterBenchmark(comparison.copies[1].c_str(), CopyInProcess, std::ref(game),
+                                                       shape),
                           1, kRepetitions);
         });
         first = false;

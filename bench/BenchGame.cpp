@@ -121,9 +121,12 @@ std::uint32_t GameShape::NewPayloadBytes(std::uint32_t index) const
 {
     const std::uint32_t old = PayloadBytes(index);
     switch (sizeChange) {
-    case SizeChange::Smaller: return index == hugeEntry ? (minPayloadBytes + maxPayloadBytes) / 2 : old / 2;
-    case SizeChange::Equal: return old;
-    case SizeChange::Larger: return old + old / 2;
+    case SizeChange::Smaller:
+        return index == hugeEntry ? (minPayloadBytes + maxPayloadBytes) / 2 : old / 2;
+    case SizeChange::Equal:
+        return old;
+    case SizeChange::Larger:
+        return old + old / 2;
     }
     return old;
 }

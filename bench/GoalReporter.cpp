@@ -89,8 +89,9 @@ void CGoalReporter::PrintGoals()
                 continue;
             const double ratio = apply->realMs / copied->realMs;
             const std::string times = Format(" (%.0f", apply->realMs) + Format(" / %.0f ms)", copied->realMs);
-            PrintGoal(comparison.apply + " / " + copy.substr(copy.find_last_of('/') + 1), Format("%.2fx", ratio) + times,
-                      Format("<= %.2fx", kApplyOverCopyGoal), ratio <= kApplyOverCopyGoal);
+            PrintGoal(comparison.apply + " / " + copy.substr(copy.find_last_of('/') + 1),
+                      Format("%.2fx", ratio) + times, Format("<= %.2fx", kApplyOverCopyGoal),
+                      ratio <= kApplyOverCopyGoal);
         }
     }
     if (peakRssMiB > 0)

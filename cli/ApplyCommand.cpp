@@ -70,7 +70,8 @@ void WriteReport(const ApplyJob& job, const CPatchStep* step, bool ok, const CTe
     WritePathOrNull(json, "backupDir", job.backupDir.value_or(""));
     json.Key("sections");
     json.BeginArray();
-    for (const CPatchStep::SectionReport& section : step ? step->Sections() : std::vector<CPatchStep::SectionReport>{}) {
+    for (const CPatchStep::SectionReport& section :
+         step ? step->Sections() : std::vector<CPatchStep::SectionReport>{}) {
         json.BeginObject();
         json.Field("name", section.archiveName);
         json.Key("path");
@@ -131,8 +132,9 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink)
     if (!job.quiet) {
         for (const CPatchStep::SectionReport& section : step.Sections())
             if (section.applied)
-                std::printf("%s: %zu of %zu entries to replace\n", TerminalText(section.archivePath, sink.Given()).c_str(),
-                            section.replacedCount, section.entryCount);
+                std::printf("%s: %zu of %zu entries to replace\n",
+                            TerminalText(section.archivePath, sink.Given()).c_str(), section.replacedCount,
+                            section.entryCount);
         std::puts(ok ? "Dry run: the patch applies; nothing was written." : "Dry run: nothing was written.");
     }
     return Finish(job, &step, ok ? kExitOk : kExitFailed, sink);

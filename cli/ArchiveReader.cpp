@@ -48,7 +48,8 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
 bool CArchiveReader::CopyEntry(const LodEntry& entry, bool whole, CFileStream& out)
 {
     if (whole)
-        return m_archive.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) && CopyBytes(m_archive, entry.size, out);
+        return m_archive.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) &&
+               CopyBytes(m_archive, entry.size, out);
     std::uint8_t nameCopy[64];
     std::uint8_t header[kEntryHeaderBytes];
     return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header) &&

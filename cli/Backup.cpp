@@ -152,7 +152,8 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
     std::vector<std::pair<std::string, std::string>> copies; // archive, name in the backup
     for (const std::string& archive : archivePaths) {
         const std::string relative = archive.compare(0, dataFolder.size(), dataFolder) == 0
-                                         ? archive.substr(dataFolder.size()) : std::string();
+                                         ? archive.substr(dataFolder.size())
+                                         : std::string();
         const std::string name = ManifestName(relative);
         if (relative.empty() || !IsSafeArchiveName(relative) || HasControlByte(relative) || IsOwnName(name)) {
             error = Quoted(archive) + " cannot be backed up from the data folder " + Quoted(dataFolder);

@@ -20,8 +20,8 @@ bool IsHexDigest(const std::string& text)
 bool ParseLine(const std::string& line, CBackupManifest::File& file)
 {
     const std::size_t sizeEnd = line.find(' ', 65);
-    if (line.size() < 67 || line[64] != ' ' || sizeEnd == std::string::npos || sizeEnd == 65 ||
-        sizeEnd - 65 > 19 || sizeEnd + 1 >= line.size())
+    if (line.size() < 67 || line[64] != ' ' || sizeEnd == std::string::npos || sizeEnd == 65 || sizeEnd - 65 > 19 ||
+        sizeEnd + 1 >= line.size())
         return false;
     const std::string digits = line.substr(65, sizeEnd - 65);
     if (digits.find_first_not_of("0123456789") != std::string::npos)

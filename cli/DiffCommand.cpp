@@ -108,8 +108,8 @@ void PairFolders(const std::string& original, const ArchivesByName& originals, c
         } else if (names.size() > 1 || found->second.size() > 1) {
             diff.AddProblem(names.front() + ": more than one archive of this name, ignoring case, in one folder");
         } else {
-            pairs.push_back({names.front(), InFolder(original, found->second.front()),
-                             InFolder(translated, names.front())});
+            pairs.push_back(
+                {names.front(), InFolder(original, found->second.front()), InFolder(translated, names.front())});
         }
     }
 }
@@ -204,9 +204,8 @@ void PrintSummary(const CPatchDiff& diff, const Unpaired& unpaired, const std::s
     }
     PrintNames("Skipped, only in ORIGINAL:", unpaired.onlyOriginal);
     PrintNames("Skipped, only in TRANSLATED:", unpaired.onlyTranslated);
-    std::printf("Compared %zu archive(s): %zu section(s), %zu entries, %llu payload bytes.\n",
-                diff.Archives().size(), diff.SectionCount(), diff.EntryCount(),
-                static_cast<unsigned long long>(diff.PayloadBytes()));
+    std::printf("Compared %zu archive(s): %zu section(s), %zu entries, %llu payload bytes.\n", diff.Archives().size(),
+                diff.SectionCount(), diff.EntryCount(), static_cast<unsigned long long>(diff.PayloadBytes()));
     std::printf("Wrote %s (%zu bytes).\n", TerminalText(patchPath, {patchPath}).c_str(), patchBytes);
 }
 
@@ -240,8 +239,8 @@ void WriteReport(bool ok, const std::vector<std::string>& paths, const std::stri
         json.EndObject();
     }
     json.EndArray();
-    for (const auto& [key, names] : {std::pair("onlyOriginal", &unpaired.onlyOriginal),
-                                     std::pair("onlyTranslated", &unpaired.onlyTranslated)}) {
+    for (const auto& [key, names] :
+         {std::pair("onlyOriginal", &unpaired.onlyOriginal), std::pair("onlyTranslated", &unpaired.onlyTranslated)}) {
         json.Key(key);
         json.BeginArray();
         for (const std::string& name : *names)
@@ -278,8 +277,8 @@ int Diff(const std::vector<std::string>& paths, const std::string& output, Unpai
 
     const std::string patch = diff.BuildPatch();
     if (std::string why; !WritePatchFile(output, patch, why)) {
-        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": " + why + "; nothing was written", output,
-                      why);
+        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": " + why + "; nothing was written",
+                      output, why);
         return kExitFailed;
     }
     patchBytes = patch.size();

@@ -84,8 +84,8 @@ bool InflatePayload(CFileStream& in, std::uint64_t storedSize, const std::uint8_
 
 std::string EncodeContent(const std::string& content, std::uint8_t* header)
 {
-    const bool mirrors = HeaderWord(header, kMirrorWord) == HeaderWord(header, kContentSizeWord) &&
-                         IsCompressed(header);
+    const bool mirrors =
+        HeaderWord(header, kMirrorWord) == HeaderWord(header, kContentSizeWord) && IsCompressed(header);
     std::string payload = content;
     std::uint32_t contentSizeWord = 0;
     if (IsCompressed(header) && !content.empty()) {

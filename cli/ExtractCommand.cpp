@@ -77,8 +77,8 @@ bool IsDeviceName(const std::string& name)
         stem.pop_back();
     if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul")
         return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
 }
 
 // An entry's name comes from the archive and becomes a file name in DIR: it
@@ -221,7 +221,8 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
     }
     const bool ok = ExtractAll(archive, selected, job, written);
     if (!job.json && !job.quiet)
-        std::printf("%zu %s written to %s\n", written.size(), written.size() == 1 ? "file" : "files", job.outDir.c_str());
+        std::printf("%zu %s written to %s\n", written.size(), written.size() == 1 ? "file" : "files",
+                    job.outDir.c_str());
     return ok;
 }
 

@@ -44,7 +44,8 @@ bool ReadSections(const std::string& path, std::vector<PatchSection>& sections)
         return false;
     }
     if (const ReadResult read = CheckPatchMagic(patch); !read) {
-        ReportFailure("\"" + path + "\" is not a patch file: " + ReadReason(read, patch), path, ReadReason(read, patch));
+        ReportFailure("\"" + path + "\" is not a patch file: " + ReadReason(read, patch), path,
+                      ReadReason(read, patch));
         return false;
     }
     std::uint32_t count = 0;

@@ -11,7 +11,9 @@
 // the user gave (see MessageToUtf8), that part keeps its bytes.
 class CJsonWriter {
 public:
-    explicit CJsonWriter(std::FILE* out, std::vector<std::string> given = {}) : m_out(out), m_given(std::move(given)) {}
+    explicit CJsonWriter(std::FILE* out, std::vector<std::string> given = {}) : m_out(out), m_given(std::move(given))
+    {
+    }
     ~CJsonWriter();
 
     void BeginObject();
@@ -47,7 +49,10 @@ private:
     void Write(const char* text) { String(text); }
     void Write(bool value) { Bool(value); }
     template <typename T>
-    void Write(T value) { Number(static_cast<std::uint64_t>(value)); }
+    void Write(T value)
+    {
+        Number(static_cast<std::uint64_t>(value));
+    }
 
     void Quoted(const std::string& utf8);
     void BeforeValue();

@@ -76,8 +76,8 @@ void PrintTable(const std::string& path, const CArchiveReader& archive)
     std::printf("Head: directoryOffset %lu, contentSize %lu, headWord3 0x%08lX, entryCount %lu\n\n",
                 static_cast<unsigned long>(head.directoryOffset), static_cast<unsigned long>(head.contentSize),
                 static_cast<unsigned long>(head.headWord3), static_cast<unsigned long>(head.entryCount));
-    std::printf("  %10s  %10s  %10s  %10s  %s%s\n", "OFFSET", "SIZE", "PAYLOAD", "WORD3", hasWord4 ? "     WORD4  " : "",
-                "NAME");
+    std::printf("  %10s  %10s  %10s  %10s  %s%s\n", "OFFSET", "SIZE", "PAYLOAD", "WORD3",
+                hasWord4 ? "     WORD4  " : "", "NAME");
     for (const LodEntry& entry : archive.Entries()) {
         char word4[16] = "";
         if (hasWord4)

@@ -163,8 +163,8 @@ bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packe
         }
         std::uint8_t nameCopy[64];
         std::uint8_t header[kEntryHeaderBytes];
-        if (!archive.ReadPrefix(entries[i], nameCopy, header) ||
-            !out.Write(nameCopy, layout.nameBytes) || !out.Write(packed[i].header, kEntryHeaderBytes) ||
+        if (!archive.ReadPrefix(entries[i], nameCopy, header) || !out.Write(nameCopy, layout.nameBytes) ||
+            !out.Write(packed[i].header, kEntryHeaderBytes) ||
             !out.Write(packed[i].payload.data(), packed[i].payload.size()))
             return false;
     }
@@ -195,7 +195,8 @@ struct PackCounts {
     std::size_t unchanged = 0; // files whose content the entry already held
 };
 
-bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output, PackCounts& counts)
+bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output,
+          PackCounts& counts)
 {
     CArchiveReader archive;
     std::string problem;

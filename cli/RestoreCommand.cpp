@@ -66,8 +66,7 @@ bool IsRestorableName(const std::string& name)
         std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     return !name.empty() && name.back() != '/' && !hasControlByte && IsSafeArchiveName(name) &&
            name.find('\\') == std::string::npos && !CReplaceJournal::IsOwnName(last) &&
-           !EqualsAsciiNoCase(last, texts::kTempFileName) &&
-           !EqualsAsciiNoCase(name, CBackupManifest::kFileName);
+           !EqualsAsciiNoCase(last, texts::kTempFileName) && !EqualsAsciiNoCase(name, CBackupManifest::kFileName);
 }
 
 // Whether the file is what the manifest recorded and reads as an archive.
@@ -87,7 +86,7 @@ bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
         return Refuse("cannot read " + shown, file.path);
     if (size != file.recorded.size)
         return Refuse(shown + " has " + std::to_string(size) + " bytes, the manifest says " +
-                      std::to_string(file.recorded.size),
+                          std::to_string(file.recorded.size),
                       file.path);
     if (sha256 != file.recorded.sha256)
         return Refuse(shown + " does not match its SHA-256 in the manifest", file.path);
@@ -111,7 +110,7 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
     std::string error;
     if (!manifest.Load(manifestPath, error))
         return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
-                      "; only a backup that 'lodpatch apply --backup' completed can be restored",
+                          "; only a backup that 'lodpatch apply --backup' completed can be restored",
                       manifestPath);
     std::set<std::string> names;
     for (const CBackupManifest::File& recorded : manifest.Files()) {
@@ -245,8 +244,9 @@ int Run(const std::vector<std::string>& args)
     const std::string& backupDir = line.Positionals()[0];
     std::vector<BackupFile> files;
     CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
-    const std::optional<std::string> gameDir =
-        CheckBackup(backupDir, files) ? LocateGameDir(line, sink, {}) : std::nullopt; // no patch: any registered folder
+    const std::optional<std::string> gameDir = CheckBackup(backupDir, files)
+                                                   ? LocateGameDir(line, sink, {})
+                                                   : std::nullopt; // no patch: any registered folder
     std::vector<std::string> restored;
     CConsoleSystem system;
     const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);

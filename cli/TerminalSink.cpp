@@ -11,7 +11,8 @@ constexpr int kBarWidth = 40;
 
 } // namespace
 
-CTerminalSink::CTerminalSink(std::FILE* out, std::FILE* err, bool showBar) : m_out(out), m_err(err), m_showBar(showBar)
+CTerminalSink::CTerminalSink(std::FILE* out, std::FILE* err, bool showBar)
+    : m_out(out), m_err(err), m_showBar(showBar)
 {
 }
 

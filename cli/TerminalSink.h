@@ -58,6 +58,6 @@ private:
     FailureDetail m_pendingFailure;
     FailureDetail m_lastFailure;
     std::vector<std::string> m_given;
-    int m_range = 0; // 0: no bar until the next range
+    int m_range = 0;         // 0: no bar until the next range
     int m_shownPercent = -1; // -1: no bar on the line
 };

@@ -262,9 +262,7 @@ std::vector<std::string> LookupNames(const std::string& subKey)
 
 } // namespace
 
-CWineRegistry::CWineRegistry(std::string prefix) : m_prefix(std::move(prefix))
-{
-}
+CWineRegistry::CWineRegistry(std::string prefix) : m_prefix(std::move(prefix)) {}
 
 long CWineRegistry::OpenKey(RegRoot, const char* subKey, unsigned, unsigned, RegKey& key)
 {

@@ -31,13 +31,14 @@ void PrintHelp(std::FILE* out)
     std::fputs(kHead, out);
     for (const Command* command : kCommands)
         std::fprintf(out, "  %-9s %s\n", command->name, command->summary);
-    std::fputs("\nOptions:\n"
-               "  -h, --help  this help; 'lodpatch COMMAND --help' or 'lodpatch help COMMAND'\n"
-               "              tells more of each\n"
-               "  --version   the version and copyright\n"
-               "\nAfter '--' every argument is a name, even one that starts with '-'.\n\n"
-               "Exit status: 0 done, 1 failed, 2 usage error.\n",
-               out);
+    std::fputs(
+        "\nOptions:\n"
+        "  -h, --help  this help; 'lodpatch COMMAND --help' or 'lodpatch help COMMAND'\n"
+        "              tells more of each\n"
+        "  --version   the version and copyright\n"
+        "\nAfter '--' every argument is a name, even one that starts with '-'.\n\n"
+        "Exit status: 0 done, 1 failed, 2 usage error.\n",
+        out);
 }
 
 // GNU form: name and version, then the copyright and licence line.
@@ -79,7 +80,8 @@ int UnknownName(const std::string& name)
         known.push_back("help");
     }
     std::fprintf(stderr, "lodpatch: unknown %s \"%s\"%s\nTry 'lodpatch --help' for more information.\n",
-                 isOption ? "option" : "command", TerminalText(name, {name}).c_str(), DidYouMean(name, known).c_str());
+                 isOption ? "option" : "command", TerminalText(name, {name}).c_str(),
+                 DidYouMean(name, known).c_str());
     return kExitUsage;
 }
 

@@ -39,8 +39,8 @@ std::size_t CArchiveRewriter::ReplacedCount() const
         std::count_if(m_entries.begin(), m_entries.end(), [](const LodEntry& e) { return e.patchIndex >= 0; }));
 }
 
-RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath,
-                                        ISystem& system, CReplaceJournal& journal)
+RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const std::string& tempPath, ISystem& system,
+                                        CReplaceJournal& journal)
 {
     RewriteResult result = Check(archivePath);
     if (result != RewriteResult::Applied)

@@ -53,8 +53,8 @@ std::FILE* CreateExclusive(const std::string& path)
 {
 #ifdef _WIN32
     _unlink(path.c_str());
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
+    const int fd =
+        _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (fd >= 0 && file == nullptr)
         _close(fd);

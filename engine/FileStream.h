@@ -78,7 +78,7 @@ private:
     std::unique_ptr<char[]> m_buffer; // the stream's own; outlives it
     std::uint64_t m_size = 0;
     std::uint64_t m_pos = 0;
-    bool m_seekPending = false; // the stream is not yet at m_pos
+    bool m_seekPending = false;        // the stream is not yet at m_pos
     std::uint64_t m_writeBackFrom = 0; // where the disk has not yet been asked to take the written bytes
     static constexpr int kEndedEarly = -1;
     int m_error = 0; // errno of the last failure, kEndedEarly, or 0: none

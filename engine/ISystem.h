@@ -12,8 +12,8 @@ public:
     using RegKey = std::uintptr_t;
     enum class RegRoot { LocalMachine };
     static constexpr long kRegSuccess = 0;
-    static constexpr long kRegMoreData = 234;   // ERROR_MORE_DATA
-    static constexpr unsigned kKeyRead = 0x20019; // KEY_READ
+    static constexpr long kRegMoreData = 234;        // ERROR_MORE_DATA
+    static constexpr unsigned kKeyRead = 0x20019;    // KEY_READ
     static constexpr unsigned kKeyWow64_32 = 0x0200; // KEY_WOW64_32KEY: the 32-bit programs' view
 
     virtual long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) = 0;

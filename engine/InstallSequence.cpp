@@ -24,9 +24,7 @@ std::string WithBackslash(std::string folder)
 
 } // namespace
 
-CInstallSequence::CInstallSequence(IStatusSink& sink, ISystem& system) : m_sink(sink), m_system(system)
-{
-}
+CInstallSequence::CInstallSequence(IStatusSink& sink, ISystem& system) : m_sink(sink), m_system(system) {}
 
 bool CInstallSequence::RunInstall()
 {

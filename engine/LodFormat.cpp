@@ -112,7 +112,6 @@ bool WriteLodHead(CFileStream& out, const std::uint8_t (&headBytes)[kLodHeadByte
 bool WriteLodRecord(CFileStream& out, const LodEntry& entry, std::uint32_t offset, std::uint32_t size,
                     LodVariant variant)
 {
-    return out.Write(entry.name.data(), LayoutOf(variant).nameBytes) && out.WriteU32(offset) &&
-           out.WriteU32(size) && out.WriteU32(entry.word3) &&
-           (variant != LodVariant::MMVI || out.WriteU32(entry.word4));
+    return out.Write(entry.name.data(), LayoutOf(variant).nameBytes) && out.WriteU32(offset) && out.WriteU32(size) &&
+           out.WriteU32(entry.word3) && (variant != LodVariant::MMVI || out.WriteU32(entry.word4));
 }

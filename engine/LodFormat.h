@@ -41,7 +41,7 @@ struct LodEntry {
     std::uint32_t size = 0;      // name copy, header and payload
     std::uint32_t payloadSize = 0;
     std::uint32_t word3 = 0;
-    std::uint32_t word4 = 0;     // MMVI only
+    std::uint32_t word4 = 0; // MMVI only
     std::int32_t patchIndex = -1;
 
     // The name field as a text: up to its first NUL, or the whole field.

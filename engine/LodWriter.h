@@ -13,8 +13,8 @@
 class CLodWriter {
 public:
     struct Entry {
-        std::string name;       // the name field; padded with NULs to its width
-        std::string nameCopy;   // stored with the data; the name when empty
+        std::string name;     // the name field; padded with NULs to its width
+        std::string nameCopy; // stored with the data; the name when empty
         std::array<std::uint8_t, kEntryHeaderBytes> header{};
         std::string payload;
         std::uint32_t word3 = 0;

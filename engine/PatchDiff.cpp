@@ -158,7 +158,8 @@ bool CPatchDiff::ReadSide(Side& side)
 {
     const std::optional<LodVariant> variant = ReadLodVariant(side.stream);
     if (!variant) {
-        Problem(std::string("the ") + side.role + " archive is not a LOD archive (its version text is neither "
+        Problem(std::string("the ") + side.role +
+                " archive is not a LOD archive (its version text is neither "
                 "MMVI nor MMVIII)");
         return false;
     }
@@ -189,8 +190,7 @@ void CPatchDiff::CheckHeads()
     }
     const auto differs = std::mismatch(std::begin(original), std::end(original), std::begin(translated));
     if (differs.first != std::end(original))
-        Problem("the 272 head bytes changed, first at byte " +
-                std::to_string(differs.first - std::begin(original)));
+        Problem("the 272 head bytes changed, first at byte " + std::to_string(differs.first - std::begin(original)));
     if (m_original.head.headWord3 != m_translated.head.headWord3)
         Problem("head word 3 changed " + FromTo(m_original.head.headWord3, m_translated.head.headWord3));
 }
@@ -303,8 +303,9 @@ bool CPatchDiff::CompareEntry(std::size_t k, EntryChange& change)
     CheckHeaderWords(k, change);
 
     // Both streams stand at the entry's first payload byte.
-    const bool samePayload = m_original.entries[k].payloadSize == m_translated.entries[k].payloadSize &&
-                             SameStreamBytes(m_original.stream, m_translated.stream, m_original.entries[k].payloadSize);
+    const bool samePayload =
+        m_original.entries[k].payloadSize == m_translated.entries[k].payloadSize &&
+        SameStreamBytes(m_original.stream, m_translated.stream, m_original.entries[k].payloadSize);
     change.changed = !samePayload || std::memcmp(change.original, change.translated, kEntryHeaderBytes) != 0;
     return true;
 }

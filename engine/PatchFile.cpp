@@ -3,7 +3,6 @@
 #include "AsciiCase.h"
 #include "FileStream.h"
 
-
 namespace {
 
 // The fewest bytes an entry can take: empty name, kind, three words.

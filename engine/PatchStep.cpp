@@ -169,8 +169,7 @@ bool CPatchStep::WriteSection(PatchSection& section, CReplaceJournal& journal)
 
     const std::string archiveFile = FileOf(*archivePath);
     CArchiveRewriter rewriter(m_patch, section, m_sink);
-    const RewriteResult result =
-        rewriter.Rewrite(archiveFile, m_folder + texts::kTempFileName, m_system, journal);
+    const RewriteResult result = rewriter.Rewrite(archiveFile, m_folder + texts::kTempFileName, m_system, journal);
     m_sections.push_back({section.archiveName, archiveFile, rewriter.EntryCount(), rewriter.ReplacedCount(),
                           result == RewriteResult::Applied});
     if (result == RewriteResult::PatchDamaged)

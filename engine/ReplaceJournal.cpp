@@ -29,9 +29,7 @@ bool Exists(const std::string& path)
 
 } // namespace
 
-CReplaceJournal::CReplaceJournal(ISystem& system) : m_system(system)
-{
-}
+CReplaceJournal::CReplaceJournal(ISystem& system) : m_system(system) {}
 
 CReplaceJournal::~CReplaceJournal()
 {
@@ -164,8 +162,8 @@ bool CReplaceJournal::CopyFile(const std::string& from, const std::string& to)
 // On the disk before the archive it names is replaced.
 bool CReplaceJournal::AddRecord(const std::string& archive)
 {
-    return m_list.WriteU32(static_cast<std::uint32_t>(archive.size())) && m_list.Write(archive.data(), archive.size()) &&
-           m_list.Commit();
+    return m_list.WriteU32(static_cast<std::uint32_t>(archive.size())) &&
+           m_list.Write(archive.data(), archive.size()) && m_list.Commit();
 }
 
 // The list's archives, up to a record that a crash cut short or that does not

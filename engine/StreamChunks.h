@@ -32,7 +32,8 @@ ChunkRun ReadInChunks(CFileStream& from, std::uint64_t count, std::vector<std::u
 }
 
 // Copies `count` bytes between the streams' positions; Stopped when a write failed.
-inline ChunkRun CopyInChunks(CFileStream& from, std::uint64_t count, CFileStream& to, std::vector<std::uint8_t>& buffer)
+inline ChunkRun CopyInChunks(CFileStream& from, std::uint64_t count, CFileStream& to,
+                             std::vector<std::uint8_t>& buffer)
 {
     return ReadInChunks(from, count, buffer,
                         [&to](const std::uint8_t* data, std::size_t size) { return to.Write(data, size); });

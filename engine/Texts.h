@@ -18,12 +18,11 @@ inline constexpr char kGameNotFound[] =
 inline constexpr char kChooseGameFolder[] = "Vyberte složku, do které je nainstalována hra Might and Magic VII:";
 inline constexpr char kGameNotInFolder[] = "Ve zvolené složce hra není: chybí soubor ";
 
-inline constexpr const char* kStepRows[4] = {
-    "Nalezení umístění hry", "Úprava souborů", "Kopírování souborů", "Ukončení instalace"};
+inline constexpr const char* kStepRows[4] = {"Nalezení umístění hry", "Úprava souborů", "Kopírování souborů",
+                                             "Ukončení instalace"};
 
 inline constexpr char kUnsupportedLod[] = "Nepodporovaný formát LOD souboru.";
 inline constexpr char kCannotCreateTemp[] = "Nelze vytvořit dočasný soubor.";
 inline constexpr char kCannotWriteTemp[] = "Nelze zapsat dočasný soubor.";
-inline constexpr char kInstallRunning[] =
-    "Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.";
+inline constexpr char kInstallRunning[] = "Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.";
 } // namespace texts

@@ -11,8 +11,8 @@
 
 namespace {
 
-void CheckEntry(CFileStream& stream, const std::uint8_t* data, const PatchEntry& entry,
-                std::uint64_t sectionStart, std::uint64_t sectionEnd)
+void CheckEntry(CFileStream& stream, const std::uint8_t* data, const PatchEntry& entry, std::uint64_t sectionStart,
+                std::uint64_t sectionEnd)
 {
     Require(entry.name.size() <= 255);
     Require(entry.dataOffset > sectionStart && entry.dataOffset + entry.dataLength <= sectionEnd);

@@ -10,7 +10,10 @@ IMPLEMENT_DYNAMIC(CPalMsgHandler, CSubclassWnd)
 
 namespace {
 
-CWnd* WindowFromWParam(WPARAM wParam) { return CWnd::FromHandle(reinterpret_cast<HWND>(wParam)); }
+CWnd* WindowFromWParam(WPARAM wParam)
+{
+    return CWnd::FromHandle(reinterpret_cast<HWND>(wParam));
+}
 
 } // namespace
 
@@ -62,8 +65,8 @@ void CPalMsgHandler::OnPaletteChanged(CWnd* pFocusWnd)
     }
     // A top-level window passes the news on to its children, as the system does not.
     const MSG current = GetThreadMessageRecord();
-    CWnd::FromHandle(m_hWnd)->SendMessageToDescendants(WM_PALETTECHANGED, current.wParam, current.lParam,
-                                                        TRUE, FALSE);
+    CWnd::FromHandle(m_hWnd)->SendMessageToDescendants(WM_PALETTECHANGED, current.wParam, current.lParam, TRUE,
+                                                       FALSE);
 }
 
 BOOL CPalMsgHandler::OnQueryNewPalette()

@@ -29,9 +29,9 @@ protected:
     // chain (this class's WindowProc, not the override).
     LRESULT Default();
 
-    HWND m_hWnd = nullptr;              // null while not hooked
-    WNDPROC m_pOldWndProc = nullptr;    // the window's own procedure, the same in the whole chain
-    CSubclassWnd* m_pNext = nullptr;    // the next older hook, not owned; null for the oldest
+    HWND m_hWnd = nullptr;           // null while not hooked
+    WNDPROC m_pOldWndProc = nullptr; // the window's own procedure, the same in the whole chain
+    CSubclassWnd* m_pNext = nullptr; // the next older hook, not owned; null for the oldest
 
 private:
     friend class CSubclassWndMap;

@@ -10,8 +10,7 @@ constexpr INT_PTR kHookMapBlockSize = 10;
 // On i686 SetWindowLongPtrA is exactly SetWindowLongA with GWL_WNDPROC.
 WNDPROC ReplaceWindowProc(HWND hWnd, WNDPROC newProc)
 {
-    return reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(newProc)));
+    return reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(newProc)));
 }
 
 } // namespace

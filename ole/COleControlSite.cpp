@@ -43,10 +43,7 @@ public:
 
     // The n-th argument in the caller's order.
     VARIANTARG& operator[](std::size_t n) { return m_arguments[m_arguments.size() - 1 - n]; }
-    DISPPARAMS Params()
-    {
-        return {m_arguments.data(), nullptr, static_cast<UINT>(m_arguments.size()), 0};
-    }
+    DISPPARAMS Params() { return {m_arguments.data(), nullptr, static_cast<UINT>(m_arguments.size()), 0}; }
 
 private:
     std::vector<VARIANTARG> m_arguments; // value-initialised: VT_EMPTY
@@ -73,7 +70,10 @@ bool AmbientBoolean(DISPID dispid, bool& value)
 
 COleControlSite::COleControlSite() = default;
 
-COleControlSite::~COleControlSite() { Close(); }
+COleControlSite::~COleControlSite()
+{
+    Close();
+}
 
 BOOL COleControlSite::CreateControl(REFCLSID clsid, HWND parent, UINT id, DWORD style, const RECT& rect)
 {
@@ -102,8 +102,8 @@ BOOL COleControlSite::CreateControl(REFCLSID clsid, HWND parent, UINT id, DWORD 
 
 HRESULT COleControlSite::Activate(REFCLSID clsid)
 {
-    HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                    reinterpret_cast<void**>(&m_object));
+    HRESULT hr =
+        ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, reinterpret_cast<void**>(&m_object));
     if (FAILED(hr)) {
         return hr;
     }
@@ -243,7 +243,10 @@ HRESULT STDMETHODCALLTYPE COleControlSite::QueryInterface(REFIID riid, void** pp
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE COleControlSite::AddRef() { return ++m_refs; }
+ULONG STDMETHODCALLTYPE COleControlSite::AddRef()
+{
+    return ++m_refs;
+}
 
 ULONG STDMETHODCALLTYPE COleControlSite::Release()
 {
@@ -255,7 +258,10 @@ ULONG STDMETHODCALLTYPE COleControlSite::Release()
     return refs;
 }
 
-HRESULT STDMETHODCALLTYPE COleControlSite::SaveObject() { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::SaveObject()
+{
+    return E_NOTIMPL;
+}
 
 HRESULT STDMETHODCALLTYPE COleControlSite::GetMoniker(DWORD, DWORD, IMoniker** ppmk)
 {
@@ -273,11 +279,20 @@ HRESULT STDMETHODCALLTYPE COleControlSite::GetContainer(IOleContainer** ppContai
     return E_NOINTERFACE;
 }
 
-HRESULT STDMETHODCALLTYPE COleControlSite::ShowObject() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::ShowObject()
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::OnShowWindow(BOOL) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::OnShowWindow(BOOL)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::RequestNewObjectLayout() { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::RequestNewObjectLayout()
+{
+    return E_NOTIMPL;
+}
 
 HRESULT STDMETHODCALLTYPE COleControlSite::GetWindow(HWND* phwnd)
 {
@@ -288,17 +303,29 @@ HRESULT STDMETHODCALLTYPE COleControlSite::GetWindow(HWND* phwnd)
     return m_parent ? S_OK : E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE COleControlSite::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::ContextSensitiveHelp(BOOL)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::CanInPlaceActivate() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::CanInPlaceActivate()
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::OnInPlaceActivate() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::OnInPlaceActivate()
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::OnUIActivate() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::OnUIActivate()
+{
+    return S_OK;
+}
 
 HRESULT STDMETHODCALLTYPE COleControlSite::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUIWindow** ppDoc,
-                                                             LPRECT lprcPosRect, LPRECT lprcClipRect,
-                                                             LPOLEINPLACEFRAMEINFO lpFrameInfo)
+                                                            LPRECT lprcPosRect, LPRECT lprcClipRect,
+                                                            LPOLEINPLACEFRAMEINFO lpFrameInfo)
 {
     if (!ppFrame || !ppDoc || !lprcPosRect || !lprcClipRect) {
         return E_POINTER;
@@ -317,15 +344,30 @@ HRESULT STDMETHODCALLTYPE COleControlSite::GetWindowContext(IOleInPlaceFrame** p
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE COleControlSite::Scroll(SIZE) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::Scroll(SIZE)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::OnUIDeactivate(BOOL) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::OnUIDeactivate(BOOL)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::OnInPlaceDeactivate() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::OnInPlaceDeactivate()
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::DiscardUndoState() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::DiscardUndoState()
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::DeactivateAndUndo() { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::DeactivateAndUndo()
+{
+    return S_OK;
+}
 
 HRESULT STDMETHODCALLTYPE COleControlSite::OnPosRectChange(LPCRECT lprcPosRect)
 {
@@ -336,25 +378,55 @@ HRESULT STDMETHODCALLTYPE COleControlSite::OnPosRectChange(LPCRECT lprcPosRect)
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE COleControlSite::GetBorder(LPRECT) { return INPLACE_E_NOTOOLSPACE; }
+HRESULT STDMETHODCALLTYPE COleControlSite::GetBorder(LPRECT)
+{
+    return INPLACE_E_NOTOOLSPACE;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::RequestBorderSpace(LPCBORDERWIDTHS) { return INPLACE_E_NOTOOLSPACE; }
+HRESULT STDMETHODCALLTYPE COleControlSite::RequestBorderSpace(LPCBORDERWIDTHS)
+{
+    return INPLACE_E_NOTOOLSPACE;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::SetBorderSpace(LPCBORDERWIDTHS) { return INPLACE_E_NOTOOLSPACE; }
+HRESULT STDMETHODCALLTYPE COleControlSite::SetBorderSpace(LPCBORDERWIDTHS)
+{
+    return INPLACE_E_NOTOOLSPACE;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::SetMenu(HMENU, HOLEMENU, HWND) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::SetMenu(HMENU, HOLEMENU, HWND)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::RemoveMenus(HMENU) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE COleControlSite::RemoveMenus(HMENU)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::SetStatusText(LPCOLESTR) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::SetStatusText(LPCOLESTR)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::EnableModeless(BOOL) { return S_OK; }
+HRESULT STDMETHODCALLTYPE COleControlSite::EnableModeless(BOOL)
+{
+    return S_OK;
+}
 
-HRESULT STDMETHODCALLTYPE COleControlSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
+HRESULT STDMETHODCALLTYPE COleControlSite::TranslateAccelerator(LPMSG, WORD)
+{
+    return S_FALSE;
+}
 
 HRESULT STDMETHODCALLTYPE COleControlSite::GetTypeInfoCount(UINT* pctinfo)
 {
@@ -379,7 +451,7 @@ HRESULT STDMETHODCALLTYPE COleControlSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT
 }
 
 HRESULT STDMETHODCALLTYPE COleControlSite::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS*,
-                                                   VARIANT* pVarResult, EXCEPINFO*, UINT*)
+                                                  VARIANT* pVarResult, EXCEPINFO*, UINT*)
 {
     bool value = false;
     if (!(wFlags & DISPATCH_PROPERTYGET) || !AmbientBoolean(dispIdMember, value)) {

@@ -22,7 +22,10 @@
 // A COM object: made with one reference, the creator's; the control holds
 // more while it is attached. Close detaches the control and releases every
 // interface of it, after which only references that others still hold remain.
-class COleControlSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame, public IDispatch {
+class COleControlSite final : public IOleClientSite,
+                              public IOleInPlaceSite,
+                              public IOleInPlaceFrame,
+                              public IDispatch {
 public:
     COleControlSite();
     COleControlSite(const COleControlSite&) = delete;

@@ -8,13 +8,13 @@ namespace {
 
 // Offsets in the two template layouts (DLGTEMPLATE and DLGTEMPLATEEX, and their items).
 struct TemplateLayout {
-    std::size_t style;      // of the dialog
-    std::size_t itemCount;  // WORD
-    std::size_t menu;       // the variable part of the header starts here
+    std::size_t style;     // of the dialog
+    std::size_t itemCount; // WORD
+    std::size_t menu;      // the variable part of the header starts here
     std::size_t itemStyle;
-    std::size_t itemRect;   // four shorts: x, y, cx, cy
+    std::size_t itemRect; // four shorts: x, y, cx, cy
     std::size_t itemId;
-    std::size_t itemClass;  // the variable part of an item starts here
+    std::size_t itemClass; // the variable part of an item starts here
     bool extended;
 };
 
@@ -42,7 +42,10 @@ short ReadShort(const BYTE* p)
     return value;
 }
 
-std::size_t AlignToDword(std::size_t offset) { return (offset + 3) & ~std::size_t(3); }
+std::size_t AlignToDword(std::size_t offset)
+{
+    return (offset + 3) & ~std::size_t(3);
+}
 
 // Past a zero-terminated UTF-16 string.
 std::size_t SkipString(const BYTE* base, std::size_t offset)
@@ -100,15 +103,18 @@ bool ItemClassId(const BYTE* base, std::size_t item, const TemplateLayout& layou
     return SUCCEEDED(::CLSIDFromString(text.data(), &clsid));
 }
 
-OleControlItem ReadControlItem(const BYTE* base, std::size_t item, const TemplateLayout& layout,
-                               const CLSID& clsid, std::size_t index)
+OleControlItem ReadControlItem(const BYTE* base, std::size_t item, const TemplateLayout& layout, const CLSID& clsid,
+                               std::size_t index)
 {
     const BYTE* rect = base + item + layout.itemRect;
     short x = ReadShort(rect);
     short y = ReadShort(rect + 2);
     UINT id = layout.extended ? ReadDword(base + item + layout.itemId) : ReadWord(base + item + layout.itemId);
-    return {clsid, id, ReadDword(base + item + layout.itemStyle),
-            {x, y, x + ReadShort(rect + 4), y + ReadShort(rect + 6)}, index};
+    return {clsid,
+            id,
+            ReadDword(base + item + layout.itemStyle),
+            {x, y, x + ReadShort(rect + 4), y + ReadShort(rect + 6)},
+            index};
 }
 
 } // namespace

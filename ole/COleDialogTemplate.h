@@ -11,7 +11,7 @@ struct OleControlItem {
     CLSID clsid;
     UINT id;
     DWORD style;
-    RECT rect;        // dialog units
+    RECT rect;         // dialog units
     std::size_t index; // place among the template's items: its Z order and tab order
 };
 

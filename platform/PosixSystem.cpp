@@ -74,9 +74,7 @@ long CPosixSystem::QueryValue(RegKey, const char*, unsigned char*, std::uint32_t
     return kFileNotFound;
 }
 
-void CPosixSystem::CloseKey(RegKey)
-{
-}
+void CPosixSystem::CloseKey(RegKey) {}
 
 // The C library's text: English, as the programs never set a locale.
 void CPosixSystem::NoteError()

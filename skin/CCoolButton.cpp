@@ -130,7 +130,10 @@ CDib& CCoolButton::FaceToShow(UINT itemState)
     return m_bHover || keyboardFocus ? m_dibHover : m_dibNormal;
 }
 
-BOOL CCoolButton::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CCoolButton::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
 
 void CCoolButton::OnMouseMove(UINT nFlags, CPoint point)
 {

@@ -44,11 +44,11 @@ protected:
     CDib m_dibNormal;
     CDib m_dibPressed;
     CDib m_dibHover;
-    CDib m_dibDisabled; // made from the normal face
-    BOOL m_bPressed;    // show the pressed face
-    BOOL m_bButtonDown; // the left button went down on this button and is still held
-    BOOL m_bHover;      // show the hover face (unless pressed)
-    BOOL m_bCaptured;   // this button took the capture and has not released it
+    CDib m_dibDisabled;              // made from the normal face
+    BOOL m_bPressed;                 // show the pressed face
+    BOOL m_bButtonDown;              // the left button went down on this button and is still held
+    BOOL m_bHover;                   // show the hover face (unless pressed)
+    BOOL m_bCaptured;                // this button took the capture and has not released it
     BOOL m_bFocusCuesHidden = FALSE; // the mouse, not the keyboard, has been used in the window
 
 private:

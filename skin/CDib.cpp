@@ -45,7 +45,10 @@ BOOL AttachPaletteOf(CPalette& palette, const RGBQUAD* colors, UINT count)
 
 CDib::CDib() : m_bm{}, m_hDrawDib(nullptr) {}
 
-CDib::~CDib() { DeleteObject(); }
+CDib::~CDib()
+{
+    DeleteObject();
+}
 
 BOOL CDib::Load(HINSTANCE hInst, LPCSTR lpszResourceName)
 {

@@ -19,9 +19,9 @@ public:
     ~CDib() override; // DeleteObject
 
     // m_hObject (inherited) is the DIB section; null while the image is empty.
-    BITMAP m_bm;          // the bitmap's description; all zero while empty
-    CPalette m_palette;   // made for the bitmap by Attach; empty when none could be made
-    HDRAWDIB m_hDrawDib;  // opened by the first DrawDib draw, kept until DeleteObject
+    BITMAP m_bm;         // the bitmap's description; all zero while empty
+    CPalette m_palette;  // made for the bitmap by Attach; empty when none could be made
+    HDRAWDIB m_hDrawDib; // opened by the first DrawDib draw, kept until DeleteObject
 
     // LoadImageA as a DIB section, then Attach.
     BOOL Load(HINSTANCE hInst, LPCSTR lpszResourceName);

@@ -15,6 +15,12 @@ void CStaticBitmap::OnPaint()
     m_dib.Draw(&dc, nullptr, nullptr, TRUE, nullptr, FALSE);
 }
 
-BOOL CStaticBitmap::OnEraseBkgnd(CDC*) { return TRUE; }
+BOOL CStaticBitmap::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
 
-void CStaticBitmap::PostNcDestroy() { m_dib.DeleteObject(); }
+void CStaticBitmap::PostNcDestroy()
+{
+    m_dib.DeleteObject();
+}

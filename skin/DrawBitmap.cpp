@@ -14,8 +14,7 @@ BOOL DrawBitmap(CDC* pDC, const CGdiObject& bitmap, LPCRECT lpDest, LPCRECT lpSr
     memory.CreateCompatibleDC(pDC);
     CObjectSelection selection(memory.m_hDC, bitmap);
     if (dest.Size() == source.Size()) {
-        return pDC->BitBlt(dest.left, dest.top, dest.Width(), dest.Height(), &memory, source.left, source.top,
-                           dwRop);
+        return pDC->BitBlt(dest.left, dest.top, dest.Width(), dest.Height(), &memory, source.left, source.top, dwRop);
     }
     pDC->SetStretchBltMode(COLORONCOLOR);
     return pDC->StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), &memory, source.left, source.top,

@@ -81,8 +81,8 @@ TEST_F(ApplyPatchFailure, DamagedPatch)
 {
     const std::string whole = PatchFor("x.lod");
     const std::string cases[] = {
-        whole.substr(0, 34),                 // inside the section count
-        whole.substr(0, whole.size() - 1),   // inside the last payload
+        whole.substr(0, 34),                                      // inside the section count
+        whole.substr(0, whole.size() - 1),                        // inside the last payload
         whole.substr(0, 36) + "\5x.lod" + BytesOfU32(0x7FFFFFFF), // more entries than bytes
     };
     for (const std::string& bytes : cases) {
@@ -109,10 +109,10 @@ TEST_F(ApplyPatchFailure, DamagedArchive)
 {
     const std::size_t recordB = 288 + 76;
     const std::string cases[] = {
-        Patched(272, 292),                       // directory not at 288
-        Patched(284, 1000),                      // more records than bytes
-        Patched(recordB + 64, 0x10000000),       // data beyond the end
-        Patched(recordB + 68, 95),               // shorter than its prefix
+        Patched(272, 292),                 // directory not at 288
+        Patched(284, 1000),                // more records than bytes
+        Patched(recordB + 64, 0x10000000), // data beyond the end
+        Patched(recordB + 68, 95),         // shorter than its prefix
         m_archive.substr(0, m_archive.size() - 1),
         m_archive.substr(0, 100),
     };
@@ -150,9 +150,10 @@ TEST_F(ApplyPatchFailure, ArchiveNameLeavingTheDataFolder)
 {
     ASSERT_TRUE(WriteWholeFile(m_game.GameDir() + "outside.lod", m_archive));
     const std::string names[] = {
-        "../outside.lod", "..\\outside.lod", "sub/../../outside.lod", "...\\outside.lod", ".. /outside.lod",
-        "/" + m_game.GameDir() + "outside.lod", "\\outside.lod", "C:outside.lod", "x.lod:stream",
-        "$$$temp.lod", "sub\\$$$TEMP.LOD.", std::string(260 - m_game.DataDir().size(), 'n'),
+        "../outside.lod",   "..\\outside.lod",   "sub/../../outside.lod",
+        "...\\outside.lod", ".. /outside.lod",   "/" + m_game.GameDir() + "outside.lod",
+        "\\outside.lod",    "C:outside.lod",     "x.lod:stream",
+        "$$$temp.lod",      "sub\\$$$TEMP.LOD.", std::string(260 - m_game.DataDir().size(), 'n'),
     };
     for (const std::string& name : names) {
         m_log.clear();
@@ -186,10 +187,16 @@ TEST_F(ApplyPatchFailure, InALaterSectionIsFoundBeforeAnythingIsWritten)
          "Nepodporovaný formát LOD souboru."},
         {[&] { m_game.WriteArchive("y.lod", second.substr(0, second.size() - 1)); },
          "LOD soubor \"" + y + "\" je poškozený."},
-        {[&] { std::filesystem::remove(y); std::filesystem::create_directory(y); },
+        {[&] {
+             std::filesystem::remove(y);
+             std::filesystem::create_directory(y);
+         },
          "Nelze otevřít LOD soubor \"" + y + "\"."},
 #ifndef _WIN32
-        {[&] { std::remove(y.c_str()); ASSERT_EQ(::mkfifo(y.c_str(), 0600), 0); },
+        {[&] {
+             std::remove(y.c_str());
+             ASSERT_EQ(::mkfifo(y.c_str(), 0600), 0);
+         },
          "Nelze otevřít LOD soubor \"" + y + "\"."}, // never opened: it would block
 #endif
     };

@@ -34,9 +34,9 @@ TEST_P(ApplyPatchTest, ReplacesTheNamedEntriesAndCopiesTheOthers)
 
     ASSERT_TRUE(Apply());
     EXPECT_EQ(m_game.ReadArchive("x.lod"), LodOf(Variant(), {source[0], ReplacedBy(source[1], b), source[2]}));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"state 1 Running", "pump", "status Upravuje se soubor \"x.lod\"...",
-                                               "range 3", "pos 0", "pos 1", "pos 2", "state 1 Done", "status ",
-                                               "pos 0"}));
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"state 1 Running", "pump", "status Upravuje se soubor \"x.lod\"...",
+                                        "range 3", "pos 0", "pos 1", "pos 2", "state 1 Done", "status ", "pos 0"}));
     EXPECT_EQ(m_game.DataFiles(), std::vector<std::string>{"x.lod"});
 }
 
@@ -131,13 +131,24 @@ TEST_P(ApplyPatchTest, TheFirstPatchEntryOfANameReplacesEveryArchiveEntryOfIt)
 TEST_P(ApplyPatchTest, OnlyAsciiLettersMatchWhateverTheirCase)
 {
     // 0xC1 and 0xE1 are Á and á in Windows-1250: told apart.
-    const Entries source = {LodEntryOf("\xC1" "BC", "ascii fold", 1), LodEntryOf("\xC1" "de", "no fold", 2)};
+    const Entries source = {LodEntryOf("\xC1"
+                                       "BC",
+                                       "ascii fold", 1),
+                            LodEntryOf("\xC1"
+                                       "de",
+                                       "no fold", 2)};
     m_game.WriteArchive("x.lod", LodOf(Variant(), source));
-    const CPatchWriter::Entry folds = PatchEntryOf("\xC1" "bc", "replaced");
+    const CPatchWriter::Entry folds = PatchEntryOf(
+        "\xC1"
+        "bc",
+        "replaced");
     CPatchWriter patch;
     patch.AddSection("x.lod");
     patch.Add(folds);
-    patch.Add(PatchEntryOf("\xE1" "de", "must not match"));
+    patch.Add(
+        PatchEntryOf("\xE1"
+                     "de",
+                     "must not match"));
     m_game.WritePatch(patch.Build());
 
     ASSERT_TRUE(Apply());

@@ -36,7 +36,8 @@ protected:
     {
         std::map<std::string, std::string> files;
         for (const fs::directory_entry& item : fs::directory_iterator(Data()))
-            files[item.path().filename().string()] = item.is_regular_file() ? ReadWholeFile(item.path().string()) : "?";
+            files[item.path().filename().string()] =
+                item.is_regular_file() ? ReadWholeFile(item.path().string()) : "?";
         return files;
     }
 

@@ -170,7 +170,8 @@ TEST_F(BackupRestoreTest, RestoreRefusesNamesAndFilesItCannotTrust)
         fs::remove_all(backup);
         WriteBackup({{"A.lod", lod}});
         make();
-        ASSERT_TRUE(WriteWholeFile(backup + "lodpatch-backup.txt", Backup("lodpatch-backup.txt") + ManifestLine(name, lod)));
+        ASSERT_TRUE(
+            WriteWholeFile(backup + "lodpatch-backup.txt", Backup("lodpatch-backup.txt") + ManifestLine(name, lod)));
         const Outcome restored = Lodpatch("restore backup --game-dir game");
         EXPECT_EQ(restored.status, 1) << name;
         EXPECT_NE(restored.err.find("nothing restored"), std::string::npos) << restored.err;
@@ -201,12 +202,15 @@ TEST_F(BackupRestoreTest, RestoreRefusesATruncatedOrForeignBackup)
         {[&] { fs::remove(backup + "sub/b.lod"); }, "\"backup/sub/b.lod\" is missing"},
         {[&] {
              ASSERT_TRUE(WriteWholeFile(backup + "x.lod", notAnArchive));
-             ASSERT_TRUE(WriteWholeFile(backup + "lodpatch-backup.txt", manifest + ManifestLine("x.lod", notAnArchive)));
+             ASSERT_TRUE(
+                 WriteWholeFile(backup + "lodpatch-backup.txt", manifest + ManifestLine("x.lod", notAnArchive)));
          },
          "\"backup/x.lod\" is not an MMVI or MMVIII LOD archive"},
         {[&] { fs::remove(backup + "lodpatch-backup.txt"); },
          "\"backup/lodpatch-backup.txt\" is missing; only a backup that 'lodpatch apply --backup' completed can be restored"},
-        {[&] { ASSERT_TRUE(WriteWholeFile(backup + "lodpatch-backup.txt", manifest.substr(0, manifest.size() - 10))); },
+        {[&] {
+             ASSERT_TRUE(WriteWholeFile(backup + "lodpatch-backup.txt", manifest.substr(0, manifest.size() - 10)));
+         },
          "\"backup/lodpatch-backup.txt\" is damaged at line 3; only a backup that 'lodpatch apply --backup' completed "
          "can be restored"},
     };
@@ -235,8 +239,9 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
-    EXPECT_EQ(restored.err, "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
-                            "lodpatch: every archive is as it was; nothing restored\n");
+    EXPECT_EQ(restored.err,
+              "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
+              "lodpatch: every archive is as it was; nothing restored\n");
     EXPECT_EQ(Archives(), patched);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
 
@@ -352,10 +357,11 @@ TEST_F(BackupRestoreTest, DryRunWritesNothing)
     const std::vector<std::string> files = m_game.DataFiles();
     const Outcome dry = Lodpatch("apply --game-dir game --backup backup --dry-run");
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, "Patch: RO7ZO.PTC\n"
-                       "game/data/A.lod: 1 of 2 entries to replace\n"
-                       "game/data/sub/b.lod: 1 of 1 entries to replace\n"
-                       "Dry run: the patch applies; nothing was written.\n");
+    EXPECT_EQ(dry.out,
+              "Patch: RO7ZO.PTC\n"
+              "game/data/A.lod: 1 of 2 entries to replace\n"
+              "game/data/sub/b.lod: 1 of 1 entries to replace\n"
+              "Dry run: the patch applies; nothing was written.\n");
     EXPECT_EQ(Archives(), m_original);
     EXPECT_EQ(m_game.DataFiles(), files);
     EXPECT_FALSE(FileExists(m_game.Root() + "backup"));
@@ -367,8 +373,10 @@ TEST_F(BackupRestoreTest, DryRunJsonReportsADamagedArchive)
     m_game.WriteArchive("sub/b.lod", b.substr(0, b.size() - 1));
     const Outcome dry = Lodpatch("apply --game-dir game --dry-run --json");
     EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(dry.err, u8"Chyba: LOD soubor \"game/data/SUB/B.lod\" je poškozený.\n"
-                       "lodpatch: cannot read " + m_game.Root() + "game/data/sub/b.lod: entry past the end of the file\n");
+    EXPECT_EQ(dry.err,
+              u8"Chyba: LOD soubor \"game/data/SUB/B.lod\" je poškozený.\n"
+              "lodpatch: cannot read " +
+                  m_game.Root() + "game/data/sub/b.lod: entry past the end of the file\n");
     EXPECT_EQ(ParsedReport(dry), nlohmann::json::parse(u8R"({
   "ok": false,
   "command": "apply",

@@ -83,10 +83,7 @@ protected:
     }
     Outcome Diff(const std::string& args) const { return RunIn(m_game.Root(), kLodpatch + " diff " + args); }
     Outcome DiffFolders() const { return Diff("game/data translated -o out.ptc"); }
-    Outcome ApplyPatch() const
-    {
-        return RunIn(m_game.Root(), kLodpatch + " apply --game-dir game --patch out.ptc");
-    }
+    Outcome ApplyPatch() const { return RunIn(m_game.Root(), kLodpatch + " apply --game-dir game --patch out.ptc"); }
 
     CGameFolder m_game;
 };
@@ -102,23 +99,28 @@ TEST_P(DiffCommandTest, ApplyingTheDiffGivesTheTranslationByteForByte)
         std::vector<std::pair<std::string, int>> patchEntries; // none: no section
     };
     const Translation translations[] = {
-        {"payloads.lod", LodOf(Variant(), base),
+        {"payloads.lod",
+         LodOf(Variant(), base),
          {base[0], WithPayload(base[1], "BRAVO, now much longer than it was"), WithPayload(base[2], "c"),
           WithPayload(base[3], "")},
          {{"b", 0}, {"příběh.txt", 0}, {"d", 0}}},
-        {"words.lod", LodOf(Variant(), base),
+        {"words.lod",
+         LodOf(Variant(), base),
          {WithWord(base[0], 1, 0x11111111), base[1], base[2], WithWord(base[3], 6, 0x66666666)},
          {{"a", 0}, {"d", 0}}},
-        {"kind1.lod", LodOf(Variant(), base),
+        {"kind1.lod",
+         LodOf(Variant(), base),
          {base[0], WithWord(WithWord(base[1], 6, 0x12345678), 0, 0x12345678), base[2],
           WithWord(base[3], 0, WordOf(base[3], 6))},
          {{"b", 1}, {"d", 1}}},
         {"same.lod", LodOf(Variant(), base), base, {}},
-        {"gaps.lod", UnpackedLodOf(Variant(), base, {2, 0, 3, 1}),
+        {"gaps.lod",
+         UnpackedLodOf(Variant(), base, {2, 0, 3, 1}),
          {base[0], WithPayload(base[1], "new bravo"), base[2], base[3]},
          {{"b", 0}}},
         {"repack.lod", UnpackedLodOf(Variant(), base, {3, 2, 1, 0}), base, {}},
-        {"dups.lod", LodOf(Variant(), {base[0], LodEntryOf("dup", "one", 5), LodEntryOf("DUP", "two", 6)}),
+        {"dups.lod",
+         LodOf(Variant(), {base[0], LodEntryOf("dup", "one", 5), LodEntryOf("DUP", "two", 6)}),
          {base[0], WithWord(WithWord(LodEntryOf("dup", "same", 5), 1, 1), 6, 6),
           WithWord(WithWord(LodEntryOf("DUP", "same", 6), 1, 1), 6, 6)},
          {{"dup", 0}}},
@@ -193,10 +195,19 @@ TEST_P(DiffCommandTest, RefusesWhatAPatchCannotCarryAndWritesNothing)
         {"name copy", LodOf(Variant(), base), LodOf(Variant(), {base[0], renamedCopy, base[2]}),
          "entry 2 \"b\": the name copy"},
         {"record word 3", LodOf(Variant(), base),
-         LodOf(Variant(), [&] { Entries e = base; e[2].word3 = 9; return e; }()),
+         LodOf(Variant(),
+               [&] {
+                   Entries e = base;
+                   e[2].word3 = 9;
+                   return e;
+               }()),
          "entry 3 \"c\": word 3 of its directory record changed"},
         {"head byte", LodOf(Variant(), base),
-         [&] { std::string t = LodOf(Variant(), base); t[100] = 1; return t; }(),
+         [&] {
+             std::string t = LodOf(Variant(), base);
+             t[100] = 1;
+             return t;
+         }(),
          "the 272 head bytes changed, first at byte 100"},
         {"head word 3", LodOf(Variant(), base), LodOf(Variant(), base, 0x44444444), "head word 3 changed"},
         {"unpacked translated", LodOf(Variant(), base),
@@ -227,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, DiffCommandTest, testing::Values(LodVaria
 TEST(DiffCommand, UsageErrorsExitWithTwoAndMissingInputsWithOne)
 {
     CGameFolder folder;
-    const char* const usage[] = {"diff", "diff game/data", "diff game/data game/data",
-                                 "diff game/data game/data -o", "diff game/data RO7ZO.PTC -o out.ptc"};
+    const char* const usage[] = {"diff", "diff game/data", "diff game/data game/data", "diff game/data game/data -o",
+                                 "diff game/data RO7ZO.PTC -o out.ptc"};
     folder.WritePatch("");
     for (const char* args : usage) {
         const Outcome outcome = RunIn(folder.Root(), kLodpatch + " " + args);
@@ -250,7 +261,8 @@ TEST(DiffCommand, WritesThePatchAsideAndNeverThroughALink)
     const std::string root = folder.Root();
     ::mkdir((root + "translated").c_str(), 0755);
     folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", std::string(8192, 'o'))}));
-    ASSERT_TRUE(WriteWholeFile(root + "translated/a.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", std::string(8192, 't'))})));
+    ASSERT_TRUE(WriteWholeFile(root + "translated/a.lod",
+                               LodOf(LodVariant::MMVI, {LodEntryOf("x", std::string(8192, 't'))})));
     const std::string diff = kLodpatch + " diff game/data translated -o out.ptc";
     ASSERT_TRUE(WriteWholeFile(root + "out.ptc", "the old patch"));
 

@@ -61,7 +61,9 @@ TEST_F(FileStreamCreate, NeverWritesThroughAPlantedLink)
     for (const Plant plant : {Symlink, DanglingSymlink, HardLink}) {
         ASSERT_TRUE(WriteWholeFile(Outside(), "precious"));
         const std::string target = plant == DanglingSymlink ? Outside() + ".gone" : Outside();
-        ASSERT_EQ(plant == HardLink ? ::link(target.c_str(), Name().c_str()) : ::symlink(target.c_str(), Name().c_str()), 0);
+        ASSERT_EQ(plant == HardLink ? ::link(target.c_str(), Name().c_str())
+                                    : ::symlink(target.c_str(), Name().c_str()),
+                  0);
         ExpectCreatedThroughNothing();
         EXPECT_FALSE(fs::exists(Outside() + ".gone")) << "a dangling link's target is not created";
         fs::remove(Name());

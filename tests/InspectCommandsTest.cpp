@@ -48,7 +48,8 @@ TEST(InspectInfo, ShowsSectionsEntriesAndTotals)
 
     const Outcome table = Lodpatch(folder, "info RO7ZO.PTC");
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(table.out, u8R"(RO7ZO.PTC: 2 sections, 3 entries, 12 payload bytes
+    EXPECT_EQ(table.out,
+              u8R"(RO7ZO.PTC: 2 sections, 3 entries, 12 payload bytes
 
 Section 1: EVENTS.LOD, 2 entries
   KIND       WORD1       WORD6     PAYLOAD  EXTRA1  EXTRA2  NAME
@@ -105,7 +106,8 @@ TEST(InspectInfo, RefusesAForeignOrDamagedPatch)
         EXPECT_EQ(json.status, 1) << c.what;
         const nlohmann::json report = ParsedReport(json);
         EXPECT_FALSE(report.contains("sections")) << c.what << ": no half report";
-        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n" << json.out;
+        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n"
+                                                                                           << json.out;
         EXPECT_EQ(report["error"]["path"], "bad.ptc") << c.what;
     }
     EXPECT_EQ(Lodpatch(folder, "info missing.ptc").status, 1);
@@ -144,7 +146,8 @@ TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
     const Outcome eight = Lodpatch(folder, "list game/data/eight.lod --json");
     EXPECT_EQ(eight.status, 0) << eight.err;
     EXPECT_EQ(ParsedReport(eight),
-              nlohmann::json::parse(u8R"({"ok":true,"command":"list","archive":"game/data/eight.lod","variant":"MMVIII",
+              nlohmann::json::parse(
+                  u8R"({"ok":true,"command":"list","archive":"game/data/eight.lod","variant":"MMVIII",
                 "head":{"directoryOffset":288,"contentSize":352,"headWord3":858993459,"entryCount":2},
                 "entries":[
                   {"name":"global.txt","offset":152,"size":99,"payloadSize":3,"word3":50331649},
@@ -152,7 +155,8 @@ TEST(InspectList, ListsHeadAndDirectoryOfBothVariants)
 
     const Outcome table = Lodpatch(folder, "list game/data/six.lod");
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(table.out, u8R"(game/data/six.lod: MMVI archive, 2 entries
+    EXPECT_EQ(table.out,
+              u8R"(game/data/six.lod: MMVI archive, 2 entries
 Head: directoryOffset 288, contentSize 168, headWord3 0x33333333, entryCount 2
 
       OFFSET        SIZE     PAYLOAD       WORD3       WORD4  NAME
@@ -188,7 +192,8 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
         EXPECT_EQ(json.status, 1) << c.what;
         const nlohmann::json report = ParsedReport(json);
         EXPECT_FALSE(report.contains("entries")) << c.what << ": no half report";
-        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n" << json.out;
+        EXPECT_NE(report["error"].value("message", "").find(c.message), std::string::npos) << c.what << "\n"
+                                                                                           << json.out;
         EXPECT_EQ(report["error"]["path"], "game/data/bad.lod") << c.what;
     }
 }
@@ -210,8 +215,8 @@ TEST(InspectExtract, WritesPayloadsOrWholeEntriesUnderTheirNames)
         EXPECT_EQ(ReadWholeFile(folder.Root() + "out/new/Příliš.txt"), "hello");
 
         // Names from the terminal pick by bytes or by UTF-8, A to Z in any case.
-        const Outcome picked = Lodpatch(folder, std::string("extract game/data/a.lod GLOBAL.Txt ") + u8"příliš.TXT" +
-                                                    " --raw -o raw");
+        const Outcome picked =
+            Lodpatch(folder, std::string("extract game/data/a.lod GLOBAL.Txt ") + u8"příliš.TXT" + " --raw -o raw");
         EXPECT_EQ(picked.status, 0) << picked.err;
         for (const CLodWriter::Entry& entry : entries) {
             std::string stored = entry.name;
@@ -230,8 +235,8 @@ TEST(InspectExtract, WritesPayloadsOrWholeEntriesUnderTheirNames)
 TEST(InspectExtract, NeverWritesOutsideTheFolder)
 {
     CGameFolder folder;
-    const char* const hostile[] = {"../evil", "a/b", "..", ".", "", "/abs", "\\evil", "..\\evil",
-                                   "C:evil",  "x\x1b[2Jy", "con.txt", "trail.", "what?"};
+    const char* const hostile[] = {"../evil",  "a/b",    "..",        ".",       "",       "/abs", "\\evil",
+                                   "..\\evil", "C:evil", "x\x1b[2Jy", "con.txt", "trail.", "what?"};
     std::vector<CLodWriter::Entry> entries;
     for (const char* name : hostile)
         entries.push_back(StoredEntryOf(name, "bad"));
@@ -266,8 +271,9 @@ TEST(InspectExtract, NeverWritesOutsideTheFolder)
 TEST(InspectExtract, WritesTheFirstOfEntriesThatShareAName)
 {
     CGameFolder folder;
-    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {StoredEntryOf("Dup.txt", "first"), StoredEntryOf("x.txt", "x"),
-                                                          StoredEntryOf("dUP.TXT", "second")}));
+    folder.WriteArchive("a.lod",
+                        LodOf(LodVariant::MMVI, {StoredEntryOf("Dup.txt", "first"), StoredEntryOf("x.txt", "x"),
+                                                 StoredEntryOf("dUP.TXT", "second")}));
     const Outcome outcome = Lodpatch(folder, "extract game/data/a.lod -o out");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(FilesIn(folder.Root() + "out"), (std::vector<std::string>{"Dup.txt", "x.txt"}));

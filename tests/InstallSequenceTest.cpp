@@ -8,12 +8,12 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-const std::string kRegOpen =
-    "regopen HKLM\\Software\\New World Computing\\Might and Magic VII\\1.0 0 131097";
+const std::string kRegOpen = "regopen HKLM\\Software\\New World Computing\\Might and Magic VII\\1.0 0 131097";
 const std::string kRegRead[] = {kRegOpen, "regquery AppPath 260", "regclose"};
 const std::string kGogGamesKey = "SOFTWARE\\GOG.com\\Games\\1207658916";
 const std::string kGogMm7Key = "SOFTWARE\\GOG.com\\GOGMM7";
-const Log kDownloadOpens = {"regopen HKLM\\" + kGogGamesKey + " 0 131097", "regopen HKLM\\" + kGogMm7Key + " 0 131097"};
+const Log kDownloadOpens = {"regopen HKLM\\" + kGogGamesKey + " 0 131097",
+                            "regopen HKLM\\" + kGogMm7Key + " 0 131097"};
 const std::string kNotFound =
     "message Chyba|error|Nepodařilo se zjistit umístění hry. Přeinstalujte hru a spusťte tento program znovu.";
 
@@ -27,7 +27,10 @@ protected:
         return installed;
     }
 
-    Log Head() const { return {"wait begin", "state 0 Pending", "state 1 Pending", "state 2 Pending", "state 3 Pending"}; }
+    Log Head() const
+    {
+        return {"wait begin", "state 0 Pending", "state 1 Pending", "state 2 Pending", "state 3 Pending"};
+    }
     Log LocateOk() const
     {
         return {"state 0 Running", "pump", "pause 500", kRegRead[0], kRegRead[1], kRegRead[2], "state 0 Done"};
@@ -65,7 +68,8 @@ TEST_F(InstallSequenceTest, ACompleteRun)
 {
     InstallableGame();
     ASSERT_TRUE(Run());
-    const Log expected = Concat({Head(), LocateOk(),
+    const Log expected = Concat({Head(),
+                                 LocateOk(),
                                  {"state 1 Running", "pump", "state 1 Done"},
                                  {"state 2 Running", "pump", "pause 500", "state 2 Done"},
                                  {"state 3 Running", "pump", "pause 500", "state 3 Done"},
@@ -89,10 +93,12 @@ TEST_F(InstallSequenceTest, RegistryFailuresShowOneMessageAndStop)
     const Case cases[] = {
         {"key missing", [](CFakeSystem& s) { s.SetKeyMissing(); }, {kRegOpen}},
         {"value missing", [](CFakeSystem&) {}, {kRegRead[0], kRegRead[1], kRegRead[2]}},
-        {"value over 260 bytes", [](CFakeSystem& s) { s.SetAppPath(std::string(261, 'x')); },
+        {"value over 260 bytes",
+         [](CFakeSystem& s) { s.SetAppPath(std::string(261, 'x')); },
          {kRegRead[0], kRegRead[1], kRegRead[2]}},
         {"value empty", [](CFakeSystem& s) { s.SetAppPath(""); }, {kRegRead[0], kRegRead[1], kRegRead[2]}},
-        {"value empty up to its NUL", [](CFakeSystem& s) { s.SetAppPath(std::string("\0C:\\", 4)); },
+        {"value empty up to its NUL",
+         [](CFakeSystem& s) { s.SetAppPath(std::string("\0C:\\", 4)); },
          {kRegRead[0], kRegRead[1], kRegRead[2]}},
     };
     for (const Case& c : cases) {
@@ -104,7 +110,10 @@ TEST_F(InstallSequenceTest, RegistryFailuresShowOneMessageAndStop)
         sequence.m_strGameDir = "kept";
         sequence.m_strPatchPath = m_game.PatchPath(); // not written
         EXPECT_FALSE(sequence.RunInstall()) << c.what;
-        const Log expected = Concat({Head(), {"state 0 Running", "pump", "pause 500"}, c.read, kDownloadOpens,
+        const Log expected = Concat({Head(),
+                                     {"state 0 Running", "pump", "pause 500"},
+                                     c.read,
+                                     kDownloadOpens,
                                      {"state 0 Failed", kNotFound, "state 0 Failed", "wait end"}});
         EXPECT_EQ(log, expected) << c.what;
         EXPECT_EQ(sequence.m_strGameDir, "kept") << c.what;
@@ -136,10 +145,11 @@ TEST_F(InstallSequenceTest, AFailedPatchStepEndsTheRun)
 {
     m_system.SetAppPath(m_game.GameDir()); // no patch file written
     EXPECT_FALSE(Run());
-    const Log expected = Concat({Head(), LocateOk(),
-                                 {"state 1 Running", "pump", "state 1 Failed",
-                                  "message Chyba|error|Nelze otevřít soubor \"" + m_game.PatchPath() + "\".",
-                                  "wait end"}});
+    const Log expected =
+        Concat({Head(),
+                LocateOk(),
+                {"state 1 Running", "pump", "state 1 Failed",
+                 "message Chyba|error|Nelze otevřít soubor \"" + m_game.PatchPath() + "\".", "wait end"}});
     EXPECT_EQ(m_log, expected);
 }
 
@@ -176,15 +186,23 @@ TEST_F(InstallSequenceTest, FindsTheGameWhereItsCopiesAre)
         std::optional<std::string> gameDir;
     };
     const Case cases[] = {
-        {"the game's own value, taken as it is", {{original, "AppPath", elsewhere}, {kGogGamesKey, "path", game}},
-         false, elsewhere},
-        {"the first store's value, any letter case", {{original, "AppPath", ""}, {kGogGamesKey, "PaTh", game}},
-         false, game},
+        {"the game's own value, taken as it is",
+         {{original, "AppPath", elsewhere}, {kGogGamesKey, "path", game}},
+         false,
+         elsewhere},
+        {"the first store's value, any letter case",
+         {{original, "AppPath", ""}, {kGogGamesKey, "PaTh", game}},
+         false,
+         game},
         {"the second store's value", {{kGogMm7Key, "PATH", game}}, false, game},
         {"a store's folder without the archive is passed over",
-         {{kGogGamesKey, "path", elsewhere}, {kGogMm7Key, "PATH", game}}, false, game},
+         {{kGogGamesKey, "path", elsewhere}, {kGogMm7Key, "PATH", game}},
+         false,
+         game},
         {"a value over 260 bytes is passed over",
-         {{kGogGamesKey, "path", std::string(261, 'x')}, {kGogMm7Key, "PATH", game}}, false, game},
+         {{kGogGamesKey, "path", std::string(261, 'x')}, {kGogMm7Key, "PATH", game}},
+         false,
+         game},
         {"only a store's folder without the archive", {{kGogMm7Key, "PATH", elsewhere}}, false, std::nullopt},
         {"the 32-bit view, where there is one apart", {{kGogGamesKey, "path", game, true}}, true, game},
         {"the game's own value in the 32-bit view", {{original, "AppPath", elsewhere, true}}, true, elsewhere},
@@ -236,7 +254,8 @@ TEST_F(InstallSequenceTest, TheUserShowsTheWay)
     const std::string game = m_game.GameDir();
     const std::string wrong = m_game.Root();
     const std::string choose = "choose Vyberte složku, do které je nainstalována hra Might and Magic VII:";
-    const std::string tried = NativePath(wrong + (kPathSeparator == '\\' ? "" : "\\") + "data" + kPathSeparator + "x.lod");
+    const std::string tried =
+        NativePath(wrong + (kPathSeparator == '\\' ? "" : "\\") + "data" + kPathSeparator + "x.lod");
     const std::string missing = "message Chyba|error|Ve zvolené složce hra není: chybí soubor \"" + tried + "\".";
     struct Case {
         const char* what;
@@ -246,13 +265,19 @@ TEST_F(InstallSequenceTest, TheUserShowsTheWay)
     };
     const Case cases[] = {
         {"the game's folder", {game}, {"state 0 Running", choose, "state 0 Done"}, true},
-        {"the game's folder without its last separator", {game.substr(0, game.size() - 1)},
-         {"state 0 Running", choose, "state 0 Done"}, true},
-        {"a wrong folder, then the game's", {wrong, game},
-         {"state 0 Running", choose, missing, choose, "state 0 Done"}, true},
+        {"the game's folder without its last separator",
+         {game.substr(0, game.size() - 1)},
+         {"state 0 Running", choose, "state 0 Done"},
+         true},
+        {"a wrong folder, then the game's",
+         {wrong, game},
+         {"state 0 Running", choose, missing, choose, "state 0 Done"},
+         true},
         {"cancel", {}, {"state 0 Running", choose, "state 0 Failed", kNotFound, "state 0 Failed"}, false},
-        {"a wrong folder, then cancel", {wrong},
-         {"state 0 Running", choose, missing, choose, "state 0 Failed", kNotFound, "state 0 Failed"}, false},
+        {"a wrong folder, then cancel",
+         {wrong},
+         {"state 0 Running", choose, missing, choose, "state 0 Failed", kNotFound, "state 0 Failed"},
+         false},
     };
     for (const Case& c : cases) {
         m_log.clear();

@@ -28,15 +28,9 @@ TEST(LodVariantText, IsMatchedWholeIgnoringAsciiCase)
         std::optional<LodVariant> variant;
     };
     const Case cases[] = {
-        {"MMVI", LodVariant::MMVI},
-        {"MMVIII", LodVariant::MMVIII},
-        {"mmvi", LodVariant::MMVI},
-        {"mMvIiI", LodVariant::MMVIII},
-        {"MMVII", std::nullopt},
-        {"MMVIIII", std::nullopt},
-        {"MMV", std::nullopt},
-        {"MMVIx", std::nullopt},
-        {"", std::nullopt},
+        {"MMVI", LodVariant::MMVI},     {"MMVIII", LodVariant::MMVIII}, {"mmvi", LodVariant::MMVI},
+        {"mMvIiI", LodVariant::MMVIII}, {"MMVII", std::nullopt},        {"MMVIIII", std::nullopt},
+        {"MMV", std::nullopt},          {"MMVIx", std::nullopt},        {"", std::nullopt},
         {"MMVIIIMMVIII", std::nullopt}, // fills the field: no NUL, still not "MMVIII"
     };
     for (const Case& c : cases) {
@@ -69,12 +63,12 @@ TEST(LodLayoutOnDisk, MmviArchiveFieldByField)
 
     std::string expected(272, '\0');
     expected.replace(4, 4, "MMVI");
-    expected += BytesOfU32(288) + BytesOfU32(32 + 51) + BytesOfU32(0x77) + BytesOfU32(1);     // head words
-    expected += std::string("a.txt") + std::string(11, '\0');      // name field
-    expected += BytesOfU32(32) + BytesOfU32(51) + BytesOfU32(0x33) + BytesOfU32(0x44);         // offset, size, word3, word4
-    expected += std::string("a.txt") + std::string(11, '\0');      // name copy
-    expected += '\x11' + std::string(31, '\0');                    // header
-    expected += "xyz";                                              // payload
+    expected += BytesOfU32(288) + BytesOfU32(32 + 51) + BytesOfU32(0x77) + BytesOfU32(1); // head words
+    expected += std::string("a.txt") + std::string(11, '\0');                             // name field
+    expected += BytesOfU32(32) + BytesOfU32(51) + BytesOfU32(0x33) + BytesOfU32(0x44); // offset, size, word3, word4
+    expected += std::string("a.txt") + std::string(11, '\0');                          // name copy
+    expected += '\x11' + std::string(31, '\0');                                        // header
+    expected += "xyz";                                                                 // payload
     EXPECT_EQ(lod.Build(), expected);
 }
 
@@ -111,7 +105,9 @@ TEST(LodDirectory, RefusesWhatTheFileDoesNotBackAndSaysWhy)
         std::string bytes;
         ReadFault fault;
     };
-    auto with = [&](std::size_t at, std::uint32_t value) { return std::string(good).replace(at, 4, BytesOfU32(value)); };
+    auto with = [&](std::size_t at, std::uint32_t value) {
+        return std::string(good).replace(at, 4, BytesOfU32(value));
+    };
     const Case cases[] = {
         {"version MMVII", std::string(good).replace(4, 6, "MMVII\0"), ReadFault::UnknownVersion},
         {"directory elsewhere", with(272, 300), ReadFault::DirectoryNotAt288},
@@ -145,7 +141,8 @@ TEST(LodDirectory, AnEntryPrefixPastTheEndIsRefusedAsSuch)
     std::uint8_t header[kEntryHeaderBytes];
     EXPECT_TRUE(ReadEntryPrefix(*stream, entries[0], LodVariant::MMVI, nameCopy, header));
     CBytesStream shorter(good.substr(0, good.size() - 5));
-    EXPECT_EQ(ReadEntryPrefix(*shorter, entries[0], LodVariant::MMVI, nameCopy, header).Fault(), ReadFault::EntryPastEnd);
+    EXPECT_EQ(ReadEntryPrefix(*shorter, entries[0], LodVariant::MMVI, nameCopy, header).Fault(),
+              ReadFault::EntryPastEnd);
 }
 
 TEST(LodDirectory, AnEmptyArchiveHasAnEmptyDirectory)

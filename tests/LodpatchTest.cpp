@@ -28,7 +28,8 @@ TEST(Lodpatch, AppliesTheDemoPatchAndSpeaksUtf8)
 
     const Outcome applied = RunIn(folder.Root() + "demo", kLodpatch + " apply --game-dir game");
     EXPECT_EQ(applied.status, 0) << applied.err;
-    EXPECT_EQ(applied.out, "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
+    EXPECT_EQ(applied.out,
+              "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
     EXPECT_EQ(applied.err, "") << "no progress bar off a terminal";
     const std::string after = ReadWholeFile(events);
     EXPECT_NE(after, before);
@@ -49,8 +50,10 @@ TEST(Lodpatch, ApplyFindsThePatchHereOrBesideTheGameFolder)
     const Outcome here = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game");
     EXPECT_EQ(here.status, 1);
     EXPECT_EQ(here.out, "Patch: RO7ZO.PTC\n");
-    EXPECT_EQ(here.err, u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n"
-                        "lodpatch: cannot read " + folder.Root() + "RO7ZO.PTC: no patch signature\n");
+    EXPECT_EQ(here.err,
+              u8"Chyba: Soubor \"RO7ZO.PTC\" není platný patch soubor.\n"
+              "lodpatch: cannot read " +
+                  folder.Root() + "RO7ZO.PTC: no patch signature\n");
 }
 
 TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
@@ -58,14 +61,16 @@ TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
     CGameFolder folder;
     const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n"
-                           "lodpatch: cannot open " + folder.Root() + "RO7ZO.PTC: No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n"
+              "lodpatch: cannot open " +
+                  folder.Root() + "RO7ZO.PTC: No such file or directory\n");
 
-    const Outcome notAnArchive =
-        RunIn(folder.Root(), kLodpatch + " apply --game-dir game --patch /dev/null");
+    const Outcome notAnArchive = RunIn(folder.Root(), kLodpatch + " apply --game-dir game --patch /dev/null");
     EXPECT_EQ(notAnArchive.status, 1);
-    EXPECT_EQ(notAnArchive.err, u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n"
-                                "lodpatch: cannot read /dev/null: no patch signature\n");
+    EXPECT_EQ(notAnArchive.err,
+              u8"Chyba: Soubor \"/dev/null\" není platný patch soubor.\n"
+              "lodpatch: cannot read /dev/null: no patch signature\n");
 }
 
 // Beside the installer's Czech line: what could not be done to which file
@@ -98,7 +103,9 @@ TEST(Lodpatch, AFailureNamesTheFullPathAndTheReason)
          u8"Chyba: Nelze otevřít soubor \"afile/RO7ZO.PTC\".\nlodpatch: cannot open " + demo +
              "afile/RO7ZO.PTC: Not a directory\n"},
         {"a damaged archive",
-         [&] { ASSERT_TRUE(WriteWholeFile(data + "events.lod", std::string(events).replace(272, 4, BytesOfU32(300)))); },
+         [&] {
+             ASSERT_TRUE(WriteWholeFile(data + "events.lod", std::string(events).replace(272, 4, BytesOfU32(300))));
+         },
          "", "--game-dir game",
          u8"Chyba: LOD soubor \"game/data/EVENTS.LOD\" je poškozený.\nlodpatch: cannot read " + data +
              "events.lod: directory not at 288\n"},
@@ -128,9 +135,18 @@ struct Expect {
     }
 };
 
-Expect Is(const std::string& text) { return {Expect::Match::Is, text}; }
-Expect Has(const std::string& text) { return {Expect::Match::Has, text}; }
-Expect EndsWith(const std::string& text) { return {Expect::Match::EndsWith, text}; }
+Expect Is(const std::string& text)
+{
+    return {Expect::Match::Is, text};
+}
+Expect Has(const std::string& text)
+{
+    return {Expect::Match::Has, text};
+}
+Expect EndsWith(const std::string& text)
+{
+    return {Expect::Match::EndsWith, text};
+}
 
 // "lodpatch" and "make-demo" in a command line name the programs built; the
 // whole line's output is the outcome's.
@@ -231,8 +247,10 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
         {"restore -q", "lodpatch restore bk --game-dir demo/game -q", 0, Is(""), Is("")},
         {"apply --dry-run -q", "lodpatch apply --game-dir demo/game --dry-run -q", 0, Is(""), Is("")},
         {"extract -q", "lodpatch extract demo/game/Data/events.lod -o texts -q", 0, Is(""), Is("")},
-        {"pack --quiet", "echo edited >texts/global.txt && lodpatch pack demo/game/Data/events.lod texts/global.txt "
-                         "-o new.lod --quiet", 0, Is(""), Is("")},
+        {"pack --quiet",
+         "echo edited >texts/global.txt && lodpatch pack demo/game/Data/events.lod texts/global.txt "
+         "-o new.lod --quiet",
+         0, Is(""), Is("")},
         {"diff -q", "lodpatch diff demo/game/Data/events.lod new.lod -o new.ptc -q", 0, Is(""), Is("")},
         {"-q keeps errors", "lodpatch extract nowhere.lod -o texts -q", 1, Is(""), Has("nowhere.lod")},
 
@@ -243,10 +261,11 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
 
         // The bar ends at its final state with a newline: the prompt starts a line of its own.
         {"apply on a terminal", OnTerminal("lodpatch apply --game-dir demo/game"), 0,
-         EndsWith("Upravuje se soubor \"icons.lod\"...\r\n\r[........................................]   0 %"
-                  "\r[##########..............................]  25 %\r[####################....................]  50 %"
-                  "\r[##############################..........]  75 %\r[########################################] 100 %"
-                  "\r\n"),
+         EndsWith(
+             "Upravuje se soubor \"icons.lod\"...\r\n\r[........................................]   0 %"
+             "\r[##########..............................]  25 %\r[####################....................]  50 %"
+             "\r[##############################..........]  75 %\r[########################################] 100 %"
+             "\r\n"),
          Is("")},
 
         // diff: names escaped, entries counted from 1, and a warning when nothing differs.
@@ -254,8 +273,8 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
          Is("e\\x1B.lod: identical, no section\nCompared 1 archive(s): 0 section(s), 0 entries, 0 payload bytes.\n"
             "Wrote e\\x1B.ptc (36 bytes).\n"),
          Is("lodpatch: warning: nothing differs between ORIGINAL and TRANSLATED; the patch changes nothing\n")},
-        {"the empty patch is written", "lodpatch info e?.ptc", 0, Has(".ptc: 0 sections, 0 entries, 0 payload bytes\n"),
-         Is("")},
+        {"the empty patch is written", "lodpatch info e?.ptc", 0,
+         Has(".ptc: 0 sections, 0 entries, 0 payload bytes\n"), Is("")},
         {"diff's problems", "lodpatch diff bad1 bad2 -o bad.ptc", 1, Is(""),
          Has("\n  x.lod: entry 2 \"b\\x1B\": header word 3 changed (0x2F2E2D2C -> 0x00000007)\n")},
 
@@ -291,8 +310,10 @@ TEST(Lodpatch, ShowsTheUsersPathAsGivenAndEscapesThePatchsBytes)
     const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --game-dir " + game);
     EXPECT_EQ(applied.status, 1);
     EXPECT_EQ(applied.out, u8"Upravuje se soubor \"ikonyš\\x1B.lod\"...\n");
-    EXPECT_EQ(applied.err, u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n"
-                           "lodpatch: cannot open " + folder.Root() + u8"čeština/data/ikonyš\\x1B.lod: No such file or directory\n");
+    EXPECT_EQ(applied.err,
+              u8"Chyba: Nelze otevřít LOD soubor \"čeština/data/ikonyš\\x1B.lod\".\n"
+              "lodpatch: cannot open " +
+                  folder.Root() + u8"čeština/data/ikonyš\\x1B.lod: No such file or directory\n");
 
     const Outcome json = RunIn(folder.Root(), kLodpatch + " apply --patch p.ptc --dry-run --json --game-dir " + game);
     const nlohmann::json report = ParsedReport(json);
@@ -313,8 +334,8 @@ TEST(Lodpatch, RunningOutOfMemoryIsAFailureNotAnAbort)
     std::string head(272, '\0');
     head.replace(4, 6, "MMVIII");
     const std::string path = folder.Root() + "big.lod";
-    ASSERT_TRUE(WriteWholeFile(path, head + BytesOfU32(288) + BytesOfU32(count * 76) + BytesOfU32(0) +
-                                         BytesOfU32(count)));
+    ASSERT_TRUE(
+        WriteWholeFile(path, head + BytesOfU32(288) + BytesOfU32(count * 76) + BytesOfU32(0) + BytesOfU32(count)));
     std::filesystem::resize_file(path, 288 + std::uint64_t{count} * 76);
 
     const Outcome listed = RunIn(folder.Root(), "ulimit -v 400000 && " + kLodpatch + " list big.lod");
@@ -328,23 +349,23 @@ TEST(Cp1250, PathsPassAsUtf8OnlyWhenWellFormed)
 {
     const std::pair<std::string, bool> cases[] = {
         {"plain", true},
-        {"\xC2\x80 \xDF\xBF", true},                 // two bytes, lowest and highest
+        {"\xC2\x80 \xDF\xBF", true},                      // two bytes, lowest and highest
         {"\xE0\xA0\x80 \xED\x9F\xBF \xEF\xBF\xBF", true}, // three bytes around the surrogates
-        {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},   // U+10000 and U+10FFFF
-        {"\xC0\xAF", false},                            // overlong '/'
-        {"\xC1\xBF", false},                            // overlong
-        {"\xE0\x80\xAF", false},                        // overlong '/'
-        {"\xE0\x9F\xBF", false},                        // overlong
-        {"\xED\xA0\x80", false},                        // a surrogate
-        {"\xF0\x80\x80\xAF", false},                    // overlong '/'
-        {"\xF4\x90\x80\x80", false},                    // past U+10FFFF
-        {"\xF5\x80\x80\x80", false},                    // no such lead byte
+        {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},      // U+10000 and U+10FFFF
+        {"\xC0\xAF", false},                              // overlong '/'
+        {"\xC1\xBF", false},                              // overlong
+        {"\xE0\x80\xAF", false},                          // overlong '/'
+        {"\xE0\x9F\xBF", false},                          // overlong
+        {"\xED\xA0\x80", false},                          // a surrogate
+        {"\xF0\x80\x80\xAF", false},                      // overlong '/'
+        {"\xF4\x90\x80\x80", false},                      // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},                      // no such lead byte
         {"\xF7\xBF\xBF\xBF", false},
         {"\xF8\x88\x80\x80\x80", false},
-        {"\x80", false},                                 // a lone continuation
-        {"\xC3", false},                                 // cut short
+        {"\x80", false}, // a lone continuation
+        {"\xC3", false}, // cut short
         {"\xE2\x82", false},
-        {"\xC3\x28", false},                             // a continuation missing
+        {"\xC3\x28", false}, // a continuation missing
     };
     for (const auto& [bytes, wellFormed] : cases) {
         EXPECT_EQ(IsUtf8(bytes), wellFormed) << testing::PrintToString(bytes);
@@ -378,8 +399,9 @@ TEST(TerminalSink, ShowsAFailuresDetailAfterItsMessage)
     sink.KeepAsGiven(u8"/hraš");
     sink.NoteFailure({"cannot create", u8"/hraš/data/a\x1B\x9A.lod", "Read-only file system"});
     sink.ShowMessage("Nelze vytvořit dočasný soubor.", "Chyba", MessageIcon::Error);
-    EXPECT_EQ(ContentOf(err), u8"Chyba: Nelze vytvořit dočasný soubor.\n"
-                              "lodpatch: cannot create /hraš/data/a\\x1Bš.lod: Read-only file system\n");
+    EXPECT_EQ(ContentOf(err),
+              u8"Chyba: Nelze vytvořit dočasný soubor.\n"
+              "lodpatch: cannot create /hraš/data/a\\x1Bš.lod: Read-only file system\n");
     EXPECT_EQ(sink.LastFailure().reason, "Read-only file system");
     EXPECT_EQ(ContentOf(out), "");
 
@@ -435,9 +457,9 @@ TEST(TerminalSink, EndsABarThatStoppedWhereItStopped)
             end(sink);
         }
         const std::string bar = ContentOf(err);
-        EXPECT_EQ(bar.substr(0, bar.find('\n') + 1), "\r[" + std::string(40, '.') + "]   0 %\r[" + std::string(10, '#') +
-                                                         std::string(30, '.') + "]  25 %\r[" + std::string(20, '#') +
-                                                         std::string(20, '.') + "]  50 %\n");
+        EXPECT_EQ(bar.substr(0, bar.find('\n') + 1), "\r[" + std::string(40, '.') + "]   0 %\r[" +
+                                                         std::string(10, '#') + std::string(30, '.') + "]  25 %\r[" +
+                                                         std::string(20, '#') + std::string(20, '.') + "]  50 %\n");
         std::fclose(out);
         std::fclose(err);
     }

@@ -100,8 +100,8 @@ TEST(ExtractContent, RefusesACompressedEntryThatDoesNotInflateToItsSize)
     trailing.payload += "junk";
     CLodWriter::Entry cut = CompressedEntryOf("cut.txt", LongText());
     cut.payload.resize(cut.payload.size() / 2);
-    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVIII, {notZlib, tooShort, trailing, cut,
-                                                            StoredEntryOf("good.txt", "good")}));
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVIII,
+                                       {notZlib, tooShort, trailing, cut, StoredEntryOf("good.txt", "good")}));
 
     const Outcome outcome = Lodpatch(folder.Root(), "extract game/data/a.lod -o out");
     EXPECT_EQ(outcome.status, 1);
@@ -152,8 +152,9 @@ TEST(Pack, EditedFilesGoBackAsTheGameKeepsThemAndTheLoopCloses)
     const auto before = HeaderWords(root + "game/Data/events.lod");
 
     std::filesystem::create_directories(root + "translated");
-    const Outcome events = Lodpatch(root, "pack game/Data/events.lod texts/quests.txt texts/global.txt "
-                                          "texts/scroll.txt texts/npcnews.txt -o translated/events.lod");
+    const Outcome events = Lodpatch(root,
+                                    "pack game/Data/events.lod texts/quests.txt texts/global.txt "
+                                    "texts/scroll.txt texts/npcnews.txt -o translated/events.lod");
     EXPECT_EQ(events.status, 0) << events.err;
     EXPECT_EQ(events.out, "translated/events.lod: 3 entries replaced, 1 unchanged\n");
     ASSERT_EQ(Lodpatch(root, "pack game/Data/icons.lod icons/autonote.txt -o translated/icons.lod").status, 0);
@@ -173,8 +174,8 @@ TEST(Pack, EditedFilesGoBackAsTheGameKeepsThemAndTheLoopCloses)
     EXPECT_EQ(quests[1], quests[4]);
     EXPECT_LT(quests[4], LongText().size() / 2) << "compressed";
     EXPECT_EQ(quests[3], before.at("quests.txt")[3]);
-    EXPECT_EQ(after.at("global.txt"), (std::vector<std::uint32_t>{before.at("global.txt")[0], 5, 0,
-                                                                  before.at("global.txt")[3], 5}));
+    EXPECT_EQ(after.at("global.txt"),
+              (std::vector<std::uint32_t>{before.at("global.txt")[0], 5, 0, before.at("global.txt")[3], 5}));
     EXPECT_EQ(after.at("scroll.txt"), (std::vector<std::uint32_t>{0, 0, 0, before.at("scroll.txt")[3], 0}));
 
     const Outcome diff = Lodpatch(root, "diff game/Data translated -o new.ptc");
@@ -187,8 +188,8 @@ TEST(Pack, EditedFilesGoBackAsTheGameKeepsThemAndTheLoopCloses)
 TEST(Pack, RefusesAndWritesNothing)
 {
     CGameFolder folder;
-    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {CompressedEntryOf("a.txt", "alpha"),
-                                                          StoredEntryOf("b.txt", "beta")}));
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI,
+                                       {CompressedEntryOf("a.txt", "alpha"), StoredEntryOf("b.txt", "beta")}));
     CLodWriter::Entry damaged = CompressedEntryOf("a.txt", "alpha");
     damaged.payload = "not zlib";
     folder.WriteArchive("bad.lod", LodOf(LodVariant::MMVI, {damaged}));

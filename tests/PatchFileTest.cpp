@@ -180,7 +180,8 @@ TEST(PatchSections, ADamagedPatchIsRefusedWithItsReason)
         {"more entries than bytes", section + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0'),
          ReadFault::CountImplausible},
         {"an entry name cut short", section + BytesOfU32(1) + "\xFF" + std::string(20, 'x'), ReadFault::NamePastEnd},
-        {"an entry's words cut short", section + BytesOfU32(1) + "\1x" + std::string(12, '\0'), ReadFault::EntryPastEnd},
+        {"an entry's words cut short", section + BytesOfU32(1) + "\1x" + std::string(12, '\0'),
+         ReadFault::EntryPastEnd},
         {"kind 1 without its extras", section + BytesOfU32(1) + entry + BytesOfU32(0) + "\0\0",
          ReadFault::EntryPastEnd},
         {"a payload longer than the file", section + BytesOfU32(1) + entry + BytesOfU32(0xFFFFFFF0) + "abcd" + "abc",
@@ -197,7 +198,9 @@ TEST(PatchSections, ImplausibleCountsAreRefusedBeforeAnythingIsReserved)
 {
     const std::string head = kMagic + std::string(4, '\0') + BytesOfU32(1) + "\5a.lod";
     EXPECT_EQ(ReadAll(head + BytesOfU32(0xFFFFFFFF) + std::string(100, '\0')).Fault(), ReadFault::CountImplausible);
-    EXPECT_EQ(ReadAll(head + BytesOfU32(1) + "\1x" + '\0' + BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(0xFFFFFFF0) + "abc").Fault(),
+    EXPECT_EQ(ReadAll(head + BytesOfU32(1) + "\1x" + '\0' + BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(0xFFFFFFF0) +
+                      "abc")
+                  .Fault(),
               ReadFault::PayloadPastEnd)
         << "a payload longer than the file";
 }

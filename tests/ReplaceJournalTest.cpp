@@ -30,7 +30,10 @@ protected:
             m_system.SetNoHardLinks();
     }
 
-    static std::vector<std::string> Names() { return {"a.lod", "b.lod", std::string("sub") + kPathSeparator + "c.lod"}; }
+    static std::vector<std::string> Names()
+    {
+        return {"a.lod", "b.lod", std::string("sub") + kPathSeparator + "c.lod"};
+    }
     std::string Folder() const { return m_game.DataDir(); }
 
     // Writes the new bytes aside and replaces the archive through the journal.

@@ -29,10 +29,11 @@ protected:
     void WriteRegistry(const std::string& keys) const
     {
         fs::create_directories(Prefix());
-        ASSERT_TRUE(WriteWholeFile(Prefix() + "/system.reg", "WINE REGISTRY Version 2\n"
-                                                             ";; All keys relative to \\\\Machine\n\n"
-                                                             "#arch=win32\n\n" +
-                                                                 keys));
+        ASSERT_TRUE(WriteWholeFile(Prefix() + "/system.reg",
+                                   "WINE REGISTRY Version 2\n"
+                                   ";; All keys relative to \\\\Machine\n\n"
+                                   "#arch=win32\n\n" +
+                                       keys));
     }
 
     // drive_c/<folder>, with dosdevices/c: linking to drive_c as in a real prefix.
@@ -66,11 +67,15 @@ TEST_F(WinePrefixTest, LocateGameReadsTheGameKey)
         {"plain key", plain, "C:\\Games\\MM7\\"},
         {"32-bit key of a 64-bit prefix, names in another case", wow, "D:\\Hry\\MM7\\"},
         {"the key as given comes first", wow + plain, "C:\\Games\\MM7\\"},
-        {"a 64-bit prefix shows a 32-bit program its own key first", "#arch=win64\n" + plain + wow,
-         "D:\\Hry\\MM7\\"},
+        {"a 64-bit prefix shows a 32-bit program its own key first", "#arch=win64\n" + plain + wow, "D:\\Hry\\MM7\\"},
         {"escapes, UTF-8 and a character Windows-1250 lacks",
-         key + u8R"("AppPath"="C:\\Hry\\\x010ceská \"7\" \x3b1\\")" "\n", "C:\\Hry\\Česká \"7\" ?\\"},
-        {"REG_EXPAND_SZ", key + R"("AppPath"=str(2):"C:\\MM7")" "\n", "C:\\MM7\\"},
+         key + u8R"("AppPath"="C:\\Hry\\\x010ceská \"7\" \x3b1\\")"
+               "\n",
+         "C:\\Hry\\Česká \"7\" ?\\"},
+        {"REG_EXPAND_SZ",
+         key + R"("AppPath"=str(2):"C:\\MM7")"
+               "\n",
+         "C:\\MM7\\"},
         {"UTF-16 in hex over two lines, without a NUL",
          key + "\"AppPath\"=hex(1):43,00,3a,00,5c,00,4d,00,\\\n  4d,00,37,00\n", "C:\\MM7\\"},
         {"259 bytes and the NUL fit", key + "\"AppPath\"=\"C:\\\\" + std::string(256, 'a') + "\"\n",
@@ -80,10 +85,12 @@ TEST_F(WinePrefixTest, LocateGameReadsTheGameKey)
         {"no AppPath", key + "\"Path\"=\"C:\\\\MM7\"\n", std::nullopt},
         {"a subkey's value is not the key's", R"([Software\\New World Computing\\Might and Magic VII\\1.0\\Sub] 1
 "AppPath"="C:\\MM7\\"
-)", std::nullopt},
+)",
+         std::nullopt},
         {"another game's key", R"([Software\\New World Computing\\Might and Magic VIII\\1.0] 1
 "AppPath"="C:\\MM8\\"
-)", std::nullopt},
+)",
+         std::nullopt},
         {"no system.reg", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -129,7 +136,8 @@ TEST_F(WinePrefixTest, QueryValueCountsAsRegQueryValueExA)
     EXPECT_EQ(registry.QueryValue(key, "Missing", data, size), 2);
     registry.CloseKey(key);
 
-    EXPECT_EQ(open("software\\NEW WORLD COMPUTING"), ISystem::kRegSuccess) << "Wine writes it only through its subkeys";
+    EXPECT_EQ(open("software\\NEW WORLD COMPUTING"), ISystem::kRegSuccess)
+        << "Wine writes it only through its subkeys";
     EXPECT_EQ(open("Software\\New World"), 2);
 }
 
@@ -154,7 +162,8 @@ TEST_F(WinePrefixTest, WindowsPathsLieUnderDosdevices)
 TEST_F(WinePrefixTest, LodpatchFindsTheGameInThePrefix)
 {
     const std::string data = MakeDriveFolder("Games/MM7/Data");
-    WriteRegistry(kGameKey + R"("AppPath"="C:\\GAMES\\mm7")" "\n");
+    WriteRegistry(kGameKey + R"("AppPath"="C:\\GAMES\\mm7")"
+                             "\n");
     const CLodWriter::Entry entry = LodEntryOf("a", "old");
     ASSERT_TRUE(WriteWholeFile(data + "/X.lod", LodOf(LodVariant::MMVI, {entry})));
     CPatchWriter patch;
@@ -165,7 +174,8 @@ TEST_F(WinePrefixTest, LodpatchFindsTheGameInThePrefix)
     const Outcome dry = RunIn(m_folder.Root(), "env -u WINEPREFIX HOME=\"$PWD\" " + kLodpatch + " apply --dry-run");
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_NE(dry.out.find("/.wine/dosdevices/c:/Games/MM7/Data/X.lod: 1 of 1 entries to replace"), std::string::npos)
-        << "~/.wine by default\n" << dry.out;
+        << "~/.wine by default\n"
+        << dry.out;
 
     const Outcome applied = RunIn(m_folder.Root(), "WINEPREFIX=/nowhere " + kLodpatch + " apply --wine-prefix .wine");
     EXPECT_EQ(applied.status, 0) << applied.err;

@@ -4,9 +4,15 @@ IMPLEMENT_DYNAMIC(CButton, CWnd)
 
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
-UINT CButton::GetState() const { return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0)); }
+UINT CButton::GetState() const
+{
+    return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0));
+}
 
-void CButton::SetState(BOOL bHighlight) { ::SendMessageA(m_hWnd, BM_SETSTATE, bHighlight, 0); }
+void CButton::SetState(BOOL bHighlight)
+{
+    ::SendMessageA(m_hWnd, BM_SETSTATE, bHighlight, 0);
+}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {

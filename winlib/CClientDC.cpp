@@ -10,4 +10,7 @@ CClientDC::CClientDC(CWnd* pWnd)
     Attach(::GetDC(m_hWnd));
 }
 
-CClientDC::~CClientDC() { ReleaseWindowDC(); }
+CClientDC::~CClientDC()
+{
+    ReleaseWindowDC();
+}

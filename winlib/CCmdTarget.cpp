@@ -11,7 +11,10 @@ const MessageMap* CCmdTarget::GetThisMessageMap()
     return &map;
 }
 
-const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
 
 BOOL CCmdTarget::OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
@@ -23,8 +26,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
     }
     for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* entry = map->entries; entry->handler; ++entry) {
-            if (entry->message == message && entry->code == code && id >= entry->idFirst &&
-                id <= entry->idLast) {
+            if (entry->message == message && entry->code == code && id >= entry->idFirst && id <= entry->idLast) {
                 *pResult = entry->handler(this, wParam, lParam);
                 return TRUE;
             }

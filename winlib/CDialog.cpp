@@ -107,7 +107,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hDlg, UINT message, WPARAM wParam, LPA
         return FALSE;
     }
     CMessageScope scope(hDlg, message, wParam, lParam);
-    return CallGuarded(INT_PTR{TRUE}, [&]() -> INT_PTR { return reinterpret_cast<CDialog*>(lParam)->InitDialogWindow(hDlg); });
+    return CallGuarded(INT_PTR{TRUE},
+                       [&]() -> INT_PTR { return reinterpret_cast<CDialog*>(lParam)->InitDialogWindow(hDlg); });
 }
 
 BOOL CDialog::InitDialogWindow(HWND hDlg)
@@ -154,9 +155,15 @@ void CDialog::OnOK()
     }
 }
 
-void CDialog::OnCancel() { Close(IDCANCEL); }
+void CDialog::OnCancel()
+{
+    Close(IDCANCEL);
+}
 
-void CDialog::EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
+void CDialog::EndDialog(int nResult)
+{
+    ::EndDialog(m_hWnd, nResult);
+}
 
 void CDialog::Close(int nResult)
 {

@@ -10,13 +10,25 @@ using GdiObjectBinding = CHandleBinding<&CThreadState::m_gdiObjects, &CGdiObject
 
 } // namespace
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
+CGdiObject::~CGdiObject()
+{
+    DeleteObject();
+}
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) { return GdiObjectBinding::FromHandle(hObject); }
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject)
+{
+    return GdiObjectBinding::FromHandle(hObject);
+}
 
-BOOL CGdiObject::Attach(HGDIOBJ hObject) { return GdiObjectBinding::Attach(*this, hObject, false); }
+BOOL CGdiObject::Attach(HGDIOBJ hObject)
+{
+    return GdiObjectBinding::Attach(*this, hObject, false);
+}
 
-HGDIOBJ CGdiObject::Detach() { return GdiObjectBinding::Detach(*this); }
+HGDIOBJ CGdiObject::Detach()
+{
+    return GdiObjectBinding::Detach(*this);
+}
 
 BOOL CGdiObject::DeleteObject()
 {

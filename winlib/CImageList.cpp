@@ -11,9 +11,15 @@ using ImageListBinding = CHandleBinding<&CThreadState::m_imageLists, &CImageList
 
 } // namespace
 
-CImageList::~CImageList() { DeleteImageList(); }
+CImageList::~CImageList()
+{
+    DeleteImageList();
+}
 
-CImageList* CImageList::FromHandle(HIMAGELIST hImageList) { return ImageListBinding::FromHandle(hImageList); }
+CImageList* CImageList::FromHandle(HIMAGELIST hImageList)
+{
+    return ImageListBinding::FromHandle(hImageList);
+}
 
 BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
 {
@@ -21,9 +27,15 @@ BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
                                          IMAGE_BITMAP, LR_DEFAULTCOLOR));
 }
 
-BOOL CImageList::Attach(HIMAGELIST hImageList) { return ImageListBinding::Attach(*this, hImageList, false); }
+BOOL CImageList::Attach(HIMAGELIST hImageList)
+{
+    return ImageListBinding::Attach(*this, hImageList, false);
+}
 
-HIMAGELIST CImageList::Detach() { return ImageListBinding::Detach(*this); }
+HIMAGELIST CImageList::Detach()
+{
+    return ImageListBinding::Detach(*this);
+}
 
 BOOL CImageList::DeleteImageList()
 {
@@ -31,4 +43,7 @@ BOOL CImageList::DeleteImageList()
     return hImageList ? ::ImageList_Destroy(hImageList) : FALSE;
 }
 
-int CImageList::GetImageCount() const { return m_hImageList ? ::ImageList_GetImageCount(m_hImageList) : 0; }
+int CImageList::GetImageCount() const
+{
+    return m_hImageList ? ::ImageList_GetImageCount(m_hImageList) : 0;
+}

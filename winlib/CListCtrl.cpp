@@ -30,7 +30,10 @@ BOOL CListCtrl::DeleteItem(int nItem)
     return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(nItem), 0));
 }
 
-BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0)); }
+BOOL CListCtrl::DeleteAllItems()
+{
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_DELETEALLITEMS, 0, 0));
+}
 
 BOOL CListCtrl::GetItem(LVITEMA* pItem) const
 {
@@ -54,7 +57,10 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
     }
 }
 
-int CListCtrl::GetItemCount() const { return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0)); }
+int CListCtrl::GetItemCount() const
+{
+    return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+}
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 {

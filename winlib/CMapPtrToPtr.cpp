@@ -14,14 +14,32 @@ BOOL CMapPtrToPtr::Lookup(void* key, void*& rValue) const
     return TRUE;
 }
 
-void CMapPtrToPtr::SetAt(void* key, void* newValue) { m_map[key] = newValue; }
+void CMapPtrToPtr::SetAt(void* key, void* newValue)
+{
+    m_map[key] = newValue;
+}
 
-void*& CMapPtrToPtr::operator[](void* key) { return m_map[key]; }
+void*& CMapPtrToPtr::operator[](void* key)
+{
+    return m_map[key];
+}
 
-BOOL CMapPtrToPtr::RemoveKey(void* key) { return m_map.erase(key) != 0; }
+BOOL CMapPtrToPtr::RemoveKey(void* key)
+{
+    return m_map.erase(key) != 0;
+}
 
-void CMapPtrToPtr::RemoveAll() { m_map.clear(); }
+void CMapPtrToPtr::RemoveAll()
+{
+    m_map.clear();
+}
 
-INT_PTR CMapPtrToPtr::GetCount() const { return static_cast<INT_PTR>(m_map.size()); }
+INT_PTR CMapPtrToPtr::GetCount() const
+{
+    return static_cast<INT_PTR>(m_map.size());
+}
 
-BOOL CMapPtrToPtr::IsEmpty() const { return m_map.empty(); }
+BOOL CMapPtrToPtr::IsEmpty() const
+{
+    return m_map.empty();
+}

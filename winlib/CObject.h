@@ -18,26 +18,34 @@ struct CRuntimeClass {
 #define RUNTIME_CLASS(theClass) (&theClass::class##theClass)
 
 // In the class body (leaves the access public).
-#define DECLARE_DYNAMIC(theClass)                                                                  \
-public:                                                                                            \
-    static const CRuntimeClass class##theClass;                                                    \
+#define DECLARE_DYNAMIC(theClass)               \
+public:                                         \
+    static const CRuntimeClass class##theClass; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define DECLARE_DYNCREATE(theClass)                                                                \
-    DECLARE_DYNAMIC(theClass)                                                                      \
+#define DECLARE_DYNCREATE(theClass) \
+    DECLARE_DYNAMIC(theClass)       \
     static CObject* CreateObject();
 
 // In the class's .cpp. The records are constant-initialised, so their order of
 // static initialisation does not matter.
-#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                     \
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                                      \
     const CRuntimeClass theClass::class##theClass = {#theClass, RUNTIME_CLASS(baseClass), nullptr}; \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+    const CRuntimeClass* theClass::GetRuntimeClass() const                                          \
+    {                                                                                               \
+        return RUNTIME_CLASS(theClass);                                                             \
+    }
 
-#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                   \
-    CObject* theClass::CreateObject() { return new theClass; }                                     \
-    const CRuntimeClass theClass::class##theClass = {#theClass, RUNTIME_CLASS(baseClass),          \
-                                                     &theClass::CreateObject};                     \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return RUNTIME_CLASS(theClass); }
+#define IMPLEMENT_DYNCREATE(theClass, baseClass)                                                                    \
+    CObject* theClass::CreateObject()                                                                               \
+    {                                                                                                               \
+        return new theClass;                                                                                        \
+    }                                                                                                               \
+    const CRuntimeClass theClass::class##theClass = {#theClass, RUNTIME_CLASS(baseClass), &theClass::CreateObject}; \
+    const CRuntimeClass* theClass::GetRuntimeClass() const                                                          \
+    {                                                                                                               \
+        return RUNTIME_CLASS(theClass);                                                                             \
+    }
 
 // Root of the class library: run-time class information and a virtual destructor.
 // Objects of the library own handles, so they are not copied.

@@ -20,8 +20,8 @@ CPalette* CPalette::FromHandle(HPALETTE hPalette)
     }
     // One GDI map serves every kind: a temporary made by CGdiObject::FromHandle
     // for this handle is not a CPalette, so a palette one replaces it.
-    for (CGdiObject* found : {state->m_gdiObjects.LookupPermanent(hPalette),
-                              state->m_gdiObjects.LookupTemporary(hPalette)}) {
+    for (CGdiObject* found :
+         {state->m_gdiObjects.LookupPermanent(hPalette), state->m_gdiObjects.LookupTemporary(hPalette)}) {
         if (found && found->IsKindOf(RUNTIME_CLASS(CPalette))) {
             return static_cast<CPalette*>(found);
         }

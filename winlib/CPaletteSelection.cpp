@@ -19,4 +19,7 @@ CPaletteSelection::~CPaletteSelection()
     }
 }
 
-UINT CPaletteSelection::Realize() const { return ::RealizePalette(m_hDC); }
+UINT CPaletteSelection::Realize() const
+{
+    return ::RealizePalette(m_hDC);
+}

@@ -9,5 +9,4 @@ public:
     void SetRange32(int nLower, int nUpper);
     int SetPos(int nPos); // the previous position
     int GetPos() const;
-
 };

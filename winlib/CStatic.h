@@ -4,5 +4,4 @@
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
-
 };

@@ -115,10 +115,31 @@ CString operator+(const CString& left, char right)
     return result;
 }
 
-bool operator==(const CString& left, const CString& right) { return left.str() == right.str(); }
-bool operator==(const CString& left, const char* right) { return left.Compare(right) == 0; }
-bool operator==(const char* left, const CString& right) { return right.Compare(left) == 0; }
-bool operator!=(const CString& left, const CString& right) { return !(left == right); }
-bool operator!=(const CString& left, const char* right) { return !(left == right); }
-bool operator!=(const char* left, const CString& right) { return !(left == right); }
-bool operator<(const CString& left, const CString& right) { return left.str() < right.str(); }
+bool operator==(const CString& left, const CString& right)
+{
+    return left.str() == right.str();
+}
+bool operator==(const CString& left, const char* right)
+{
+    return left.Compare(right) == 0;
+}
+bool operator==(const char* left, const CString& right)
+{
+    return right.Compare(left) == 0;
+}
+bool operator!=(const CString& left, const CString& right)
+{
+    return !(left == right);
+}
+bool operator!=(const CString& left, const char* right)
+{
+    return !(left == right);
+}
+bool operator!=(const char* left, const CString& right)
+{
+    return !(left == right);
+}
+bool operator<(const CString& left, const CString& right)
+{
+    return left.str() < right.str();
+}

@@ -35,7 +35,10 @@ CWinApp::~CWinApp()
     }
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
 
 int CWinApp::Run()
 {
@@ -48,7 +51,10 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
 
 void CWinApp::DoWaitCursor(int nCode)
 {
@@ -62,19 +68,30 @@ void CWinApp::DoWaitCursor(int nCode)
 
 void CWinApp::OnHelp() {}
 
-BOOL CWinApp::Enable3dControlsStatic() { return TRUE; }
+BOOL CWinApp::Enable3dControlsStatic()
+{
+    return TRUE;
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd()
+{
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 HINSTANCE AfxGetInstanceHandle()
 {
     return g_app && g_app->m_hInstance ? g_app->m_hInstance : ::GetModuleHandleA(nullptr);
 }
 
-HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }
-
+HINSTANCE AfxGetResourceHandle()
+{
+    return AfxGetInstanceHandle();
+}
 
 void AfxEnableControlContainer(IControlContainer* pContainer)
 {
@@ -83,7 +100,10 @@ void AfxEnableControlContainer(IControlContainer* pContainer)
     }
 }
 
-IControlContainer* AfxGetControlContainer() { return g_controlContainer; }
+IControlContainer* AfxGetControlContainer()
+{
+    return g_controlContainer;
+}
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
 {

@@ -10,4 +10,7 @@ CWindowDC::CWindowDC(CWnd* pWnd)
     Attach(::GetWindowDC(m_hWnd));
 }
 
-CWindowDC::~CWindowDC() { ReleaseWindowDC(); }
+CWindowDC::~CWindowDC()
+{
+    ReleaseWindowDC();
+}

@@ -40,7 +40,7 @@ public:
 
     static CWnd* FromHandle(HWND hWnd);          // null for a null handle
     static CWnd* FromHandlePermanent(HWND hWnd); // null when no object is attached
-    static void DeleteTempMap();                 // frees every temporary window, DC, GDI and image-list object of the thread
+    static void DeleteTempMap(); // frees every temporary window, DC, GDI and image-list object of the thread
 
     BOOL Attach(HWND hWndNew); // FALSE for null or for a handle another object holds
     HWND Detach();
@@ -95,8 +95,8 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Sends to every child (deep: at every depth), to those with a permanent
     // object only when bOnlyPerm.
-    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                  BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
+                                  BOOL bOnlyPerm = FALSE);
     HMENU GetSystemMenu(BOOL bRevert) const; // a menu handle: the library has no menu class
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     DWORD GetStyle() const;
@@ -115,7 +115,8 @@ public:
     // the work area of the screen when there is none or it is hidden or
     // minimised; kept inside the work area.
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
-    int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK); // caption null: the application's name
+    int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr,
+                   UINT nType = MB_OK); // caption null: the application's name
 
 protected:
     static const MessageMap* GetThisMessageMap();

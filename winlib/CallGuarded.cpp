@@ -15,7 +15,10 @@ thread_local bool t_quitRequested = false;
 
 namespace CallGuardedDetail {
 
-CGuardedCall::CGuardedCall() noexcept { ++t_guardedCalls; }
+CGuardedCall::CGuardedCall() noexcept
+{
+    ++t_guardedCalls;
+}
 
 CGuardedCall::~CGuardedCall()
 {

@@ -26,7 +26,10 @@ BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
     ON_COMMAND(ID_HELP, &CTestApp::OnHelpCommand)
 END_MESSAGE_MAP()
 
-bool ShowsCursor(LPCSTR id) { return ::GetCursor() == ::LoadCursorA(nullptr, id); }
+bool ShowsCursor(LPCSTR id)
+{
+    return ::GetCursor() == ::LoadCursorA(nullptr, id);
+}
 
 TEST(AppTest, WaitCursorNestsAndEndsWithTheArrow)
 {

@@ -102,7 +102,7 @@ TEST_F(DialogTest, ControlsAreBoundAtInitialisationAndReleasedWithTheDialog)
 
     EXPECT_TRUE(dlg.boundAtInit);
     EXPECT_EQ(nullptr, dlg.m_drawn.m_hWnd);
-    EXPECT_EQ(2, dlg.exchanges);       // loading at initialisation, saving on OK
+    EXPECT_EQ(2, dlg.exchanges); // loading at initialisation, saving on OK
     EXPECT_EQ(1, dlg.savingExchanges);
 }
 

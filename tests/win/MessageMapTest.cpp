@@ -89,10 +89,10 @@ TEST_F(MessageMapTest, UnmappedMessageReachesTheOldProcedure)
 
 TEST_F(MessageMapTest, ClickedCommandIsFoundByIdAndCode)
 {
-    Send(WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), 0);            // base map
-    Send(WM_COMMAND, MAKEWPARAM(8, BN_CLICKED), 0);            // derived map
-    Send(WM_COMMAND, MAKEWPARAM(7, BN_DOUBLECLICKED), 0);      // other code: not mapped
-    Send(WM_COMMAND, MAKEWPARAM(9, BN_CLICKED), 0);            // other id: not mapped
+    Send(WM_COMMAND, MAKEWPARAM(7, BN_CLICKED), 0);       // base map
+    Send(WM_COMMAND, MAKEWPARAM(8, BN_CLICKED), 0);       // derived map
+    Send(WM_COMMAND, MAKEWPARAM(7, BN_DOUBLECLICKED), 0); // other code: not mapped
+    Send(WM_COMMAND, MAKEWPARAM(9, BN_CLICKED), 0);       // other id: not mapped
     EXPECT_EQ((std::vector<std::string>{"base button 7", "derived button 8"}), wnd.calls);
     EXPECT_EQ(2u, window.ReceivedOf(WM_COMMAND).size());
 }

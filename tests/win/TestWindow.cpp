@@ -44,7 +44,10 @@ std::vector<TestWindow::Received> TestWindow::ReceivedOf(UINT message) const
     return found;
 }
 
-WNDPROC TestWindow::OwnProcedure() { return &RecordingProc; }
+WNDPROC TestWindow::OwnProcedure()
+{
+    return &RecordingProc;
+}
 
 LRESULT CALLBACK TestWindow::RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

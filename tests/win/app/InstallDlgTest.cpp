@@ -191,8 +191,7 @@ TEST(InstallDlgImageList, IsDestroyedExactlyOnceWithTheWindow)
     CInstallDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_INSTALL_DIALOG));
     const HWND list = ::GetDlgItem(dlg.m_hWnd, IDC_STEP_LIST);
-    const auto images =
-        reinterpret_cast<HIMAGELIST>(::SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    const auto images = reinterpret_cast<HIMAGELIST>(::SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
     ASSERT_NE(images, nullptr);
     EXPECT_EQ(::ImageList_GetImageCount(images), 4);
     IUnknown* reference = nullptr;
@@ -365,8 +364,8 @@ TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
     const std::string game = gameDir.substr(0, gameDir.size() - 1); // as the picker names folders
     const std::string wrong = m_game.Folder().Root();
     const std::string wrongFolder = wrong.substr(0, wrong.size() - 1);
-    const std::string notThere = std::string("Chyba: ") + texts::kGameNotInFolder + "\"" + wrong + "data\\" +
-                                 CInstalledGame::kArchive + "\".";
+    const std::string notThere =
+        std::string("Chyba: ") + texts::kGameNotInFolder + "\"" + wrong + "data\\" + CInstalledGame::kArchive + "\".";
     const std::string installed = std::string("Hotovo: ") + texts::kInstalled;
     const std::string notFound = std::string("Chyba: ") + texts::kGameNotFound;
     struct Case {

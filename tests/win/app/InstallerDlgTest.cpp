@@ -269,7 +269,8 @@ TEST_F(InstallerDlgInstall, EnterPressesTheFocusedButton)
     ModalBoxes presser(OwnWindows(), Recording(behind));
     const auto pressEnterOn = [this](int id) {
         ::SetFocus(Item(id));
-        MSG enter = {Item(id), WM_KEYDOWN, VK_RETURN, MAKELPARAM(1, ::MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)), 0, {}};
+        MSG enter = {Item(id), WM_KEYDOWN, VK_RETURN, MAKELPARAM(1, ::MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)),
+                     0,        {}};
         return ::IsDialogMessageA(Main(), &enter);
     };
     EXPECT_TRUE(pressEnterOn(IDC_ABOUT_TRANSLATION));

@@ -29,8 +29,7 @@ public:
 
     int DoRealizePalette(BOOL bForeground) override
     {
-        m_realizations.push_back(
-            {bForeground, ::GetForegroundWindow(), m_window.ReceivedOf(WM_SETFOCUS).size()});
+        m_realizations.push_back({bForeground, ::GetForegroundWindow(), m_window.ReceivedOf(WM_SETFOCUS).size()});
         return m_remapped ? *m_remapped : CPalMsgHandler::DoRealizePalette(bForeground);
     }
 
@@ -60,7 +59,10 @@ void ExpectReceivedOnce(const TestWindow& window, UINT message, WPARAM wParam, L
     EXPECT_EQ(received[0].lParam, lParam);
 }
 
-bool HasUpdateRegion(HWND hWnd) { return ::GetUpdateRect(hWnd, nullptr, FALSE) != FALSE; }
+bool HasUpdateRegion(HWND hWnd)
+{
+    return ::GetUpdateRect(hWnd, nullptr, FALSE) != FALSE;
+}
 
 // A top-level window with a child and a grandchild (plain windows, no
 // class-library objects), and an unrelated top-level window.
@@ -97,7 +99,10 @@ struct PaletteChangedCase {
     bool forwards;     // to the child and the grandchild
 };
 
-void PrintTo(const PaletteChangedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PaletteChangedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PalMsgHandlerPaletteChangedTest : public PalMsgHandlerTest,
                                         public testing::WithParamInterface<PaletteChangedCase> {};
@@ -110,8 +115,8 @@ TEST_P(PalMsgHandlerPaletteChangedTest, RealisesInTheBackgroundAndForwardsOnlyFr
     handler.m_remapped = c.remapped;
     handler.HookWindow(hooked.Handle());
     HWND changer = c.changer == Changer::HookedWindow ? hooked.Handle()
-                   : c.changer == Changer::Stranger  ? m_stranger.Handle()
-                                                     : nullptr;
+                   : c.changer == Changer::Stranger   ? m_stranger.Handle()
+                                                      : nullptr;
     WPARAM wParam = reinterpret_cast<WPARAM>(changer);
     std::size_t temporaries = GetTemporaryObjectCount();
 

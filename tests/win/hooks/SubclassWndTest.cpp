@@ -85,9 +85,15 @@ protected:
     }
 };
 
-WNDPROC CurrentProc(HWND hWnd) { return reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC)); }
+WNDPROC CurrentProc(HWND hWnd)
+{
+    return reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC));
+}
 
-CSubclassWnd* HeadOf(HWND hWnd) { return CSubclassWndMap::GetHookMap().Lookup(hWnd); }
+CSubclassWnd* HeadOf(HWND hWnd)
+{
+    return CSubclassWndMap::GetHookMap().Lookup(hWnd);
+}
 
 void ExpectReceived(const TestWindow& window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -131,11 +137,14 @@ TEST(SubclassWndTest, HookThatAnswersItselfKeepsTheMessageFromOlderHooksAndTheWi
 
 struct UnhookCase {
     const char* name;
-    int unhooked;           // index into the hooks, oldest first
-    const char* remaining;  // the order in which the others then see a message
+    int unhooked;          // index into the hooks, oldest first
+    const char* remaining; // the order in which the others then see a message
 };
 
-void PrintTo(const UnhookCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnhookCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SubclassWndUnhookTest : public testing::TestWithParam<UnhookCase> {};
 
@@ -209,7 +218,10 @@ struct NcDestroyCase {
     LPARAM lParam;
 };
 
-void PrintTo(const NcDestroyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NcDestroyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SubclassWndNcDestroyTest : public testing::TestWithParam<NcDestroyCase> {};
 

@@ -13,8 +13,7 @@ enum class ThenPress { Escape, Nothing };
 // whileOpen ended it. A run still open after the deadline fails the test and
 // is ended (with any window the thread opened over it), so no run hangs.
 // Returns DoModal's result.
-INT_PTR RunModal(CDialog& dialog, const std::function<void()>& whileOpen,
-                 ThenPress then = ThenPress::Escape);
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& whileOpen, ThenPress then = ThenPress::Escape);
 
 // Presses Esc where the user would: on the window that has the focus.
 void PressEscape(HWND dialog);

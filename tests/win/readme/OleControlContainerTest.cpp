@@ -22,7 +22,10 @@ const DLGTEMPLATE* LoadDialogTemplate(UINT id)
     return resource ? static_cast<const DLGTEMPLATE*>(::LockResource(::LoadResource(nullptr, resource))) : nullptr;
 }
 
-INT_PTR CALLBACK IgnoringDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+INT_PTR CALLBACK IgnoringDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
 
 // The ids of a window's children, in Z order (the tab order of a dialog).
 std::vector<int> ChildIds(HWND window)
@@ -58,7 +61,11 @@ TEST(OleDialogTemplateTest, TakesTheControlsOutOfClassicAndExtendedTemplates)
     };
     const Case cases[] = {
         {IDD_README_DIALOG, IDC_BROWSER, 0x50010000, {0, 0, 319, 234}, 0, {}}, // extended
-        {IDD_CONTROL_BETWEEN, IDC_BETWEEN, WS_CHILD | WS_VISIBLE | WS_TABSTOP, {5, 25, 155, 85}, 1,
+        {IDD_CONTROL_BETWEEN,
+         IDC_BETWEEN,
+         WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+         {5, 25, 155, 85},
+         1,
          {IDC_FIRST, IDC_LAST}}, // classic
     };
     for (const Case& c : cases) {

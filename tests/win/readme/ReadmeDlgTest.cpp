@@ -25,7 +25,10 @@ std::string CurrentDirectory()
     return directory;
 }
 
-std::wstring ReadmeAddressIn(const std::string& directory) { return L"file://" + Wide(directory) + L"\\readme.htm"; }
+std::wstring ReadmeAddressIn(const std::string& directory)
+{
+    return L"file://" + Wide(directory) + L"\\readme.htm";
+}
 
 // Where the readme lies when the current directory has none: beside the program.
 std::wstring ProgramsReadmeAddress()
@@ -138,7 +141,8 @@ TEST_F(ReadmeDlgTest, EndsWithEscTheCloseBoxOrOk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         CReadmeDlg dlg;
-        INT_PTR result = RunModal(dlg, [&] { c.end(dlg.m_hWnd); }, ThenPress::Nothing);
+        INT_PTR result = RunModal(
+            dlg, [&] { c.end(dlg.m_hWnd); }, ThenPress::Nothing);
         EXPECT_EQ(c.result, result);
         EXPECT_EQ(nullptr, dlg.m_hWnd);
         EXPECT_EQ(nullptr, dlg.m_browser.m_hWnd);

@@ -87,12 +87,18 @@ protected:
             }
         }
         switch (first) {
-        case kNormalFace: return "normal";
-        case kPressedFace: return "pressed";
-        case kHoverFace: return "hover";
-        case kMarker: return "not redrawn";
-        case kDimmedNormalFace: return "dimmed";
-        default: return "other";
+        case kNormalFace:
+            return "normal";
+        case kPressedFace:
+            return "pressed";
+        case kHoverFace:
+            return "hover";
+        case kMarker:
+            return "not redrawn";
+        case kDimmedNormalFace:
+            return "dimmed";
+        default:
+            return "other";
         }
     }
 

@@ -18,7 +18,10 @@
 
 namespace {
 
-HINSTANCE TestModule() { return ::GetModuleHandleA(nullptr); }
+HINSTANCE TestModule()
+{
+    return ::GetModuleHandleA(nullptr);
+}
 
 std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette)
 {
@@ -59,7 +62,7 @@ HBITMAP MakeIndexedSection(WORD bitCount, const std::vector<RGBQUAD>& colours)
         BITMAPINFOHEADER header;
         RGBQUAD colours[256];
     } info{};
-    info.header = {sizeof(BITMAPINFOHEADER), 2, 2, 1, bitCount, BI_RGB, 0, 0, 0,
+    info.header = {sizeof(BITMAPINFOHEADER),           2, 2, 1, bitCount, BI_RGB, 0, 0, 0,
                    static_cast<DWORD>(colours.size()), 0};
     std::copy(colours.begin(), colours.end(), info.colours);
     void* bits = nullptr;
@@ -72,7 +75,10 @@ bool IsAllZero(const BITMAP& bm)
     return std::memcmp(&bm, &zero, sizeof(bm)) == 0;
 }
 
-bool IsLiveGdiObject(HGDIOBJ handle) { return ::GetObjectType(handle) != 0; }
+bool IsLiveGdiObject(HGDIOBJ handle)
+{
+    return ::GetObjectType(handle) != 0;
+}
 
 TEST(CDibTest, TwentyFourBitPictureLoadsWithTheScreensHalftonePalette)
 {
@@ -175,10 +181,10 @@ struct DrawCase {
 };
 
 const RECT kSourceInPlace = {1, 0, 3, 2};
-const RECT kDestStretched = {2, 2, 10, 6};     // the whole picture, twice its size
-const RECT kSourceBottomRight = {2, 1, 4, 2};  // moved, same size
+const RECT kDestStretched = {2, 2, 10, 6};    // the whole picture, twice its size
+const RECT kSourceBottomRight = {2, 1, 4, 2}; // moved, same size
 const RECT kDestMoved = {5, 3, 7, 4};
-const RECT kSourceTopLeft = {0, 0, 2, 1};      // stretched part
+const RECT kSourceTopLeft = {0, 0, 2, 1}; // stretched part
 const RECT kDestWide = {8, 0, 12, 2};
 
 const DrawCase kDrawCases[] = {

@@ -19,4 +19,7 @@ Canvas::~Canvas()
     ::DeleteObject(m_bitmap);
 }
 
-COLORREF Canvas::At(int x, int y) const { return m_dc.GetPixel(x, y); }
+COLORREF Canvas::At(int x, int y) const
+{
+    return m_dc.GetPixel(x, y);
+}
