@@ -6,10 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-# The C++ sources' layout (.clang-format), first since it takes a second: off
-# until the tree has been laid out by it, then true.
-check_format=false
-if $check_format; then bash scripts/check-format.sh; fi
+# The C++ sources' layout (.clang-format), first since it takes a second.
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 
