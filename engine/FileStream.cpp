@@ -105,21 +105,19 @@ bool CFileStream::Open(const std::string& path, const char* mode)
 {
     Close();
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) {
-        NoteError(errno);
-        return false;
-    }
-    Buffer(file);
-    Adopt(file);
-    return true;
+    return Opened(std::fopen(path.c_str(), mode));
 }
 
 bool CFileStream::Create(const std::string& path)
 {
     Close();
     errno = 0;
-    std::FILE* file = CreateExclusive(path);
+    return Opened(CreateExclusive(path));
+}
+
+// `file` is what an open call returned: null leaves its errno as the reason.
+bool CFileStream::Opened(std::FILE* file)
+{
     if (file == nullptr) {
         NoteError(errno);
         return false;

@@ -65,6 +65,7 @@ public:
     bool TakeOwnerAndModeOf(const CFileStream& source);
 
 private:
+    bool Opened(std::FILE* file);
     void Buffer(std::FILE* file);
     void Adopt(std::FILE* file);
     bool Settle();
