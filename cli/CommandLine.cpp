@@ -14,6 +14,17 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args, const std::set<
         Take(args, i, options, flags);
 }
 
+std::string CCommandLine::ProblemUnlessOne(const std::string& whenNone) const
+{
+    if (!m_error.empty())
+        return m_error;
+    if (m_positionals.empty())
+        return whenNone;
+    if (m_positionals.size() > 1)
+        return "unexpected argument \"" + m_positionals[1] + "\"";
+    return std::string();
+}
+
 void CCommandLine::Take(const std::vector<std::string>& args, std::size_t& i, const std::set<std::string>& options,
                         const std::set<std::string>& flags)
 {

@@ -22,6 +22,9 @@ public:
     bool Has(const std::string& flag) const { return m_flags.count(flag) != 0; }
     std::optional<std::string> Value(const std::string& option) const;
     const std::vector<std::string>& Positionals() const { return m_positionals; }
+    // For a command that takes one positional argument: empty when the line
+    // parsed and holds exactly one; else what is wrong (`whenNone` when none).
+    std::string ProblemUnlessOne(const std::string& whenNone) const;
 
 private:
     void Take(const std::vector<std::string>& args, std::size_t& i, const std::set<std::string>& options,

@@ -153,12 +153,8 @@ void PrintTable(const std::string& path, const std::vector<PatchSection>& sectio
 int Run(const std::vector<std::string>& args)
 {
     const CCommandLine line(args, {}, {"--json"});
-    if (!line.Error().empty())
-        return UsageError(line.Error(), kUsage);
-    if (line.Positionals().empty())
-        return UsageError("info needs a PATCH", kUsage);
-    if (line.Positionals().size() > 1)
-        return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"", kUsage);
+    if (const std::string problem = line.ProblemUnlessOne("info needs a PATCH"); !problem.empty())
+        return UsageError(problem, kUsage);
 
     const std::string& path = line.Positionals()[0];
     std::vector<PatchSection> sections;

@@ -91,12 +91,8 @@ void PrintTable(const std::string& path, const CArchiveReader& archive)
 int Run(const std::vector<std::string>& args)
 {
     const CCommandLine line(args, {}, {"--json"});
-    if (!line.Error().empty())
-        return UsageError(line.Error(), kUsage);
-    if (line.Positionals().empty())
-        return UsageError("list needs an ARCHIVE", kUsage);
-    if (line.Positionals().size() > 1)
-        return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"", kUsage);
+    if (const std::string problem = line.ProblemUnlessOne("list needs an ARCHIVE"); !problem.empty())
+        return UsageError(problem, kUsage);
 
     const std::string& path = line.Positionals()[0];
     CArchiveReader archive;

@@ -230,12 +230,8 @@ void WriteReport(bool ok, const std::string& backupDir, const std::optional<std:
 int Run(const std::vector<std::string>& args)
 {
     const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {"--json", kQuietFlag, kQuietLongFlag});
-    if (!line.Error().empty())
-        return UsageError(line.Error(), kUsage);
-    if (line.Positionals().empty())
-        return UsageError("restore needs the backup folder", kUsage);
-    if (line.Positionals().size() > 1)
-        return UsageError("unexpected argument \"" + line.Positionals()[1] + "\"", kUsage);
+    if (const std::string problem = line.ProblemUnlessOne("restore needs the backup folder"); !problem.empty())
+        return UsageError(problem, kUsage);
     if (const std::string problem = GameDirProblem(line); !problem.empty())
         return UsageError(problem, kUsage);
 
