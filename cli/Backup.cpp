@@ -188,8 +188,9 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         }
         copy.size = fs::file_size(aside, failure);
         if (failure || !system.MoveOver(aside, backup)) {
+            const std::string why = failure ? failure.message() : system.LastErrorText();
             std::remove(aside.c_str());
-            error = "cannot rename " + Quoted(aside) + " to " + Quoted(backup);
+            error = "cannot rename " + Quoted(aside) + " to " + Quoted(backup) + (why.empty() ? "" : ": " + why);
             return false;
         }
         manifest.Put(copy);

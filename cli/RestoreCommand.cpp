@@ -130,7 +130,7 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
 // A complete copy beside the archive, on the disk before the journal puts it
 // in the archive's place. The copy is hashed again as it is made: the backup
 // may have changed since it was checked.
-bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::string& to,
+bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& file, const std::string& to,
                  const std::vector<std::string>& given)
 {
     const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
@@ -145,8 +145,10 @@ bool RestoreFile(CReplaceJournal& journal, const BackupFile& file, const std::st
         return false;
     }
     if (!journal.Replace(temp, to)) {
+        const std::string why = system.LastErrorText();
         std::remove(temp.c_str());
-        ReportFailure("cannot replace \"" + TerminalText(to, given) + "\"", to);
+        const std::string shown = why.empty() ? std::string() : ": " + TerminalText(why, given);
+        ReportFailure("cannot replace \"" + TerminalText(to, given) + "\"" + shown, to, why);
         return false;
     }
     return true;
@@ -192,7 +194,7 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
             ReportFailure("interrupted");
             ok = false;
         } else {
-            ok = RestoreFile(journal, files[i], archives[i], given);
+            ok = RestoreFile(system, journal, files[i], archives[i], given);
         }
     }
     if (!ok || !journal.Commit()) {
