@@ -39,7 +39,7 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
     }
     m_variant = *variant;
     if (const ReadResult read = ReadLodIndex(m_archive, m_variant, m_head, m_entries); !read) {
-        error = "the archive \"" + path + "\" is damaged: " + ReadReason(read, m_archive);
+        error = "the archive \"" + path + "\" is damaged: " + ReasonFor(read);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailureDetail.h"
 #include "FileStream.h"
 #include "LodFormat.h"
 
@@ -38,6 +39,8 @@ public:
                           std::uint8_t (&header)[kEntryHeaderBytes]);
     // Why the last read or write of the archive failed.
     std::string ErrorText() const { return m_archive.ErrorText(); }
+    // Why a reader refused: its check, or the system's reason for a failed read.
+    std::string ReasonFor(ReadResult read) const { return ReadReason(read, m_archive); }
 
 private:
     bool ForEachContentChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,

@@ -103,9 +103,8 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         PackedEntry& target = packed[index];
         std::uint8_t nameCopy[64];
         if (const ReadResult read = archive.ReadPrefix(entry, nameCopy, target.header); !read) {
-            const std::string why = read.Fault() == ReadFault::ReadFailed ? archive.ErrorText() : read.Text();
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
-                         TerminalText(archive.NameOf(entry)).c_str(), why.c_str());
+                         TerminalText(archive.NameOf(entry)).c_str(), archive.ReasonFor(read).c_str());
             return false;
         }
         // Only content of the same size can be the same: the entry is inflated
