@@ -70,8 +70,8 @@ std::string COriginals::KeptPath(const std::string& name) const
 bool COriginals::Keep(const std::vector<std::string>& archives, std::uint64_t needed)
 {
     std::string error;
-    if (std::error_code failure; fs::exists(fs::symlink_status(ManifestPath(), failure)) &&
-                                 !m_manifest.Load(ManifestPath(), error))
+    if (std::error_code failure;
+        fs::exists(fs::symlink_status(ManifestPath(), failure)) && !m_manifest.Load(ManifestPath(), error))
         return false; // a damaged manifest is never written over: its originals may be all there is
     for (const std::string& archive : archives) {
         if (archive.compare(0, m_dataFolder.size(), m_dataFolder) != 0)
@@ -98,7 +98,8 @@ bool COriginals::KeepOne(const std::string& archive, const std::string& name, st
     bool linked = m_system.LinkFile(archive, kept);
     if (!linked) {
         const std::optional<CBackupManifest::Stamp> original = FileStamp(archive);
-        if (!original || m_system.FreeSpace(m_folder) < needed + m_copied + original->size || !CopyFile(archive, kept))
+        if (!original || m_system.FreeSpace(m_folder) < needed + m_copied + original->size ||
+            !CopyFile(archive, kept))
             return false;
         m_copied += original->size;
     }

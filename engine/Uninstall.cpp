@@ -72,7 +72,8 @@ bool CUninstall::CheckOriginal(const CBackupManifest::File& file)
     const std::string kept = m_folder + SystemName(file.name);
     if (!IsArchiveName(file.name) || !file.writeTime ||
         FileStamp(kept) != CBackupManifest::Stamp{file.size, *file.writeTime})
-        return Fail("Původní soubor " + Quoted(kept) + " chybí nebo se od instalace změnil." + texts::kNothingChanged);
+        return Fail("Původní soubor " + Quoted(kept) + " chybí nebo se od instalace změnil." +
+                    texts::kNothingChanged);
     const std::string archive = m_system.FindPath(m_dataFolder + SystemName(file.name), m_dataFolder.size());
     const std::optional<CBackupManifest::Stamp> now = FileStamp(archive);
     if (!now)

@@ -125,8 +125,8 @@ TEST_F(OriginalsTest, TheSuccessBoxSaysWhenTheInstallationCannotBeTakenBack)
     CInstallSequence sequence(m_sink, m_system);
     sequence.m_strPatchPath = m_game.PatchPath();
     ASSERT_TRUE(sequence.RunInstall());
-    EXPECT_EQ(Messages().back(), std::string("message Hotovo|information|") + texts::kInstalled + " " +
-                                     texts::kOriginalsNotKept);
+    EXPECT_EQ(Messages().back(),
+              std::string("message Hotovo|information|") + texts::kInstalled + " " + texts::kOriginalsNotKept);
 }
 
 // An archive changed since the installation is named; the player chooses
@@ -173,8 +173,8 @@ TEST_F(OriginalsTest, AnUninstallThatFailsChangesNothing)
         GTEST_SKIP() << "the write time moved to the next second: " << uninstall.Message();
     m_system.FailMoveNumber(2); // the second archive's replacement
     EXPECT_FALSE(uninstall.PutBack(true));
-    EXPECT_EQ(uninstall.Message(), "Nelze nahradit LOD soubor \"" + m_game.DataDir() + "b.lod\"." +
-                                       texts::kNothingChanged);
+    EXPECT_EQ(uninstall.Message(),
+              "Nelze nahradit LOD soubor \"" + m_game.DataDir() + "b.lod\"." + texts::kNothingChanged);
     EXPECT_EQ(Archives(), installed);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod"}));
     EXPECT_EQ(Kept("a.lod"), m_original["a.lod"]);
