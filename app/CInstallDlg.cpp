@@ -2,7 +2,9 @@
 
 #include "CInstallDlg.h"
 
+#include "CUninstallEntry.h"
 #include "FileBesideProgram.h"
+#include "Originals.h"
 #include "Texts.h"
 #include "Win32System.h"
 #include "resource.h"
@@ -96,6 +98,13 @@ struct TaskMemFree {
 CInstallDlg::CInstallDlg(CWnd* pParent) : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
 {
     m_strPatchPath = FileBesideProgram(texts::kPatchFileName);
+}
+
+// The program's copy and the entry in Programs and Features, in the folder of
+// the originals kept.
+bool CInstallDlg::MakeKnown()
+{
+    return CUninstallEntry::Register(COriginals::ProgramFolderOf(m_strGameDir), m_originalsCopied);
 }
 
 void CInstallDlg::DetachingDelete::operator()(CImageList* imageList) const

@@ -39,6 +39,7 @@ public:
     void EndWaitCursor() override;
 
 protected:
+    bool MakeKnown() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
