@@ -10,7 +10,8 @@
 // 32-bit view for the 64-bit build of the tests).
 class CUninstallEntry {
 public:
-    static constexpr char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NaVU Might and Magic VII";
+    static constexpr char kKey[] =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NaVU Might and Magic VII";
     static constexpr char kProgramName[] = "NaVUInstaller.exe";
     static constexpr char kSwitch[] = "/uninstall";
 
