@@ -1,5 +1,6 @@
 #include "Originals.h"
 
+#include "AsciiCase.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "ISystem.h"
@@ -48,6 +49,23 @@ std::string COriginals::ProgramFolderOf(const std::string& gameDir)
 std::string COriginals::FolderOf(const std::string& gameDir)
 {
     return ProgramFolderOf(gameDir) + kOriginalFolder + kPathSeparator;
+}
+
+std::optional<std::string> COriginals::GameDirOf(const std::string& folder)
+{
+    const auto isSeparator = [](char c) { return c == '/' || c == kPathSeparator; };
+    std::string path = folder;
+    const auto lastComponent = [&]() {
+        while (!path.empty() && isSeparator(path.back()))
+            path.pop_back();
+        const auto start = std::find_if(path.rbegin(), path.rend(), isSeparator).base();
+        const std::string component(start, path.end());
+        path.erase(start, path.end());
+        return component;
+    };
+    if (!EqualsAsciiNoCase(lastComponent(), kOriginalFolder) || !EqualsAsciiNoCase(lastComponent(), kProgramFolder))
+        return std::nullopt;
+    return path.empty() ? std::string(".") + kPathSeparator : path;
 }
 
 std::string COriginals::ManifestName(const std::string& relative)

@@ -3,6 +3,7 @@
 #include "BackupManifest.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     // separator; the originals lie in "original" under it.
     static std::string ProgramFolderOf(const std::string& gameDir);
     static std::string FolderOf(const std::string& gameDir);
+    // The game's folder, ending in a separator, when `folder` is the
+    // originals' folder of a game (".../NaVU/original", any letter case).
+    static std::optional<std::string> GameDirOf(const std::string& folder);
 
     // Before the rewrite: keeps each archive (a path under the data folder)
     // that is not kept yet, and puts the manifest naming it on the disk before

@@ -159,22 +159,24 @@ TEST_F(OriginalsTest, AnUninstallThatFailsChangesNothing)
     ASSERT_TRUE(Install());
     const std::map<std::string, std::string> installed = Archives();
     const std::string keptB = COriginals::FolderOf(m_game.GameDir()) + "b.lod";
+    const std::filesystem::file_time_type keptAt = std::filesystem::last_write_time(keptB);
     {
         std::ofstream(keptB, std::ios::binary | std::ios::app) << "x";
         CUninstall uninstall(m_system, m_game.GameDir());
         EXPECT_FALSE(uninstall.Check());
         EXPECT_EQ(uninstall.Message(),
                   "Původní soubor \"" + keptB + "\" chybí nebo se od instalace změnil." + texts::kNothingChanged);
-        std::filesystem::resize_file(keptB, m_original["b.lod"].size());
-        std::filesystem::last_write_time(keptB, std::filesystem::last_write_time(keptB)); // the same second
     }
-    CUninstall uninstall(m_system, m_game.GameDir());
-    if (!uninstall.Check())
-        GTEST_SKIP() << "the write time moved to the next second: " << uninstall.Message();
-    m_system.FailMoveNumber(2); // the second archive's replacement
-    EXPECT_FALSE(uninstall.PutBack(true));
-    EXPECT_EQ(uninstall.Message(),
-              "Nelze nahradit LOD soubor \"" + m_game.DataDir() + "b.lod\"." + texts::kNothingChanged);
+    std::filesystem::resize_file(keptB, m_original["b.lod"].size());
+    std::filesystem::last_write_time(keptB, keptAt);
+    {
+        CUninstall uninstall(m_system, m_game.GameDir());
+        ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
+        m_system.FailMoveNumber(2); // the second archive's replacement
+        EXPECT_FALSE(uninstall.PutBack(true));
+        EXPECT_EQ(uninstall.Message(),
+                  "Nelze nahradit LOD soubor \"" + m_game.DataDir() + "b.lod\"." + texts::kNothingChanged);
+    } // and with it the lock, a file of the data folder on Windows
     EXPECT_EQ(Archives(), installed);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod"}));
     EXPECT_EQ(Kept("a.lod"), m_original["a.lod"]);
