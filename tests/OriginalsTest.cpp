@@ -83,10 +83,12 @@ TEST_F(OriginalsTest, ASecondInstallationKeepsTheFirstOriginals)
     EXPECT_EQ(Kept("a.lod"), m_original["a.lod"]);
     EXPECT_EQ(Kept("b.lod"), m_original["b.lod"]);
 
-    CUninstall uninstall(m_system, m_game.GameDir());
-    ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
-    EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{});
-    ASSERT_TRUE(uninstall.PutBack(false)) << uninstall.Message();
+    {
+        CUninstall uninstall(m_system, m_game.GameDir());
+        ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
+        EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{});
+        ASSERT_TRUE(uninstall.PutBack(false)) << uninstall.Message();
+    } // and with it the lock, a file of the data folder on Windows
     EXPECT_EQ(Archives(), m_original);
     EXPECT_FALSE(std::filesystem::exists(COriginals::FolderOf(m_game.GameDir())));
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod"}));
