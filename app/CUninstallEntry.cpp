@@ -96,6 +96,12 @@ bool CUninstallEntry::Register(const std::string& folder, std::uint64_t keptByte
 
 bool CUninstallEntry::Remove()
 {
+#ifdef _WIN64
     const LONG status = ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kKey, kView32, 0);
+#else
+    // A 32-bit program's keys are the 32-bit view already; RegDeleteKeyExA is
+    // missing from 32-bit Windows XP.
+    const LONG status = ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+#endif
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
