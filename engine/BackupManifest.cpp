@@ -1,5 +1,6 @@
 #include "BackupManifest.h"
 
+#include "AsciiCase.h"
 #include "FileStream.h"
 #include "ISystem.h"
 
@@ -175,7 +176,7 @@ void CBackupManifest::Put(const File& file)
 const CBackupManifest::File* CBackupManifest::Find(const std::string& name) const
 {
     for (const File& known : m_files)
-        if (known.name == name)
+        if (EqualsAsciiNoCase(known.name, name))
             return &known;
     return nullptr;
 }

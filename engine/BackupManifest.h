@@ -50,7 +50,8 @@ public:
     const std::vector<File>& Files() const { return m_files; }
     // Adds a file, or replaces the record of the one of that name.
     void Put(const File& file);
-    // The record of the file of that name, or nothing.
+    // The record of the file of that name in any letter case of A to Z (as
+    // Windows, and restore, compare names), or nothing.
     const File* Find(const std::string& name) const;
     void Remove(const std::string& name);
 

@@ -23,10 +23,11 @@ protected:
         WritePatch("new");
     }
 
-    void WritePatch(const std::string& text)
+    // The first archive as the patch names it.
+    void WritePatch(const std::string& text, const std::string& first = "a.lod")
     {
         CPatchWriter patch;
-        for (const char* name : {"a.lod", "b.lod"}) {
+        for (const std::string& name : {first, std::string("b.lod")}) {
             patch.AddSection(name);
             patch.Add(PatchEntryOf("t", text + " " + name));
         }
@@ -73,12 +74,13 @@ TEST_F(OriginalsTest, AnInstallationKeepsTheOriginalsAndRecordsTheArchivesItLeft
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod"}));
 }
 
-// Installed, then a newer patch over the translated game: the first originals
-// stay, and the uninstall brings back the game as it was before either.
+// Installed, then a newer patch over the translated game, which names an
+// archive in another letter case: the first originals stay, and the uninstall
+// brings back the game as it was before either.
 TEST_F(OriginalsTest, ASecondInstallationKeepsTheFirstOriginals)
 {
     ASSERT_TRUE(Install());
-    WritePatch("newer");
+    WritePatch("newer", "A.LOD");
     ASSERT_TRUE(Install());
     EXPECT_EQ(Kept("a.lod"), m_original["a.lod"]);
     EXPECT_EQ(Kept("b.lod"), m_original["b.lod"]);
