@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build        # the native build
   zlib1g-dev libz-mingw-w64-dev  # zlib, for lodpatch and lodpatch.exe (linked statically)
   help2man dpkg-dev file bash-completion  # lodpatch's man page, its .deb (dpkg-shlibdeps) and completion test
+  lintian                      # the Debian package checked as Debian checks its own
   googletest libbenchmark-dev  # tests and benchmarks
   nlohmann-json3-dev           # the tests parse lodpatch's JSON (the program does not use it)
   clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes

@@ -57,6 +57,7 @@ expect 'lodpatch he' 'help '
 # An archive's entries, from 'lodpatch list', after extract ARCHIVE; not after pack ARCHIVE.
 expect 'lodpatch extract ../demo/game/Data/events.lod ' 'global.txt npcnews.txt quests.txt scroll.txt '
 expect 'lodpatch extract -q ../demo/game/Data/events.lod global.txt q' 'quests.txt '
+expect 'lodpatch extract ../demo/game/Data/icons.lod au' 'autonote.txt '  # MMVIII: no word 4
 expect 'lodpatch extract missing.lod ' ' '
 touch -- "$work/files/-x.lod"
 expect 'lodpatch list -- -' '-x.lod '
