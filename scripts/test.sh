@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the sources' layout, the native suite, the engine suite of
-# the Windows build under Wine, the engine suite again under AddressSanitizer
+# the Windows build under Wine, the README's translator section as a script,
+# the engine suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and each fuzzer briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
 bash scripts/test-windows.sh
+# The README's translator section, word for word, down to the zip.
+bash tests/translator-walkthrough.sh build
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DLODPATCH_BENCH=OFF \
