@@ -59,6 +59,14 @@ bool IsPicture(const std::string& bytes)
     return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 || DecodeBmp(bytes, image, problem);
 }
 
+std::uint32_t ContentSizeOf(const std::string& stored, LodVariant variant)
+{
+    const LodLayout layout = LayoutOf(variant);
+    if (stored.size() < layout.prefixBytes)
+        return 0;
+    return HeaderWord(reinterpret_cast<const std::uint8_t*>(stored.data()) + layout.nameBytes, kContentSizeWord);
+}
+
 std::string StemOf(const std::string& path)
 {
     const std::size_t dot = path.rfind('.');
@@ -109,7 +117,8 @@ PackResult PackFont(const std::string& stored, LodVariant variant, const std::st
     return font == original ? Unchanged() : Packed(stored, WithContent(stored, variant, EncodeFont(font)));
 }
 
-PackResult PackPicture(EntryKind kind, const std::string& stored, LodVariant variant, const std::string& bytes)
+PackResult PackPicture(EntryKind kind, const std::string& name, const std::string& stored, LodVariant variant,
+                       const std::string& bytes)
 {
     const std::uint32_t nameBytes = LayoutOf(variant).nameBytes;
     BmpImage image;
@@ -117,21 +126,23 @@ PackResult PackPicture(EntryKind kind, const std::string& stored, LodVariant var
     int levels = 0;
     std::string problem;
     if (!DecodeBmp(bytes, image, problem))
-        return Refused(problem);
+        return Refused(problem + "; give " + WhatPackTakes(kind, name));
     std::string entry;
     if (kind == EntryKind::Palette) {
         entry = EncodePaletteEntry(stored, image, problem);
     } else if (kind == EntryKind::Sprite) {
         DecodeSpriteEntry(stored, current);
         if (!MapToPalette(image, SpriteGreys(), false, picture, problem))
-            return Refused(problem);
+            return Refused(problem + " (the grey ramp extract wrote); nothing is dithered");
         if (picture.pixels == current.pixels && picture.width == current.width)
             return Unchanged();
         entry = EncodeSpriteEntry(stored, picture, problem);
     } else {
         DecodePictureEntry(stored, nameBytes, current, levels);
         if (!MapToPalette(image, current.palette, true, picture, problem))
-            return Refused(problem);
+            return Refused(problem +
+                           "; use only the palette's colours, or save the picture indexed (8-bit): "
+                           "nothing is dithered");
         if (picture == current)
             return Unchanged();
         entry = EncodePictureEntry(stored, nameBytes, picture, problem);
@@ -187,8 +198,11 @@ PackResult PackFile(EntryKind kind, const std::string& name, const std::string& 
     }
     if (kind == EntryKind::Stored)
         return Refused(
-            "the entry is stored in a form lodpatch does not read; only 'lodpatch pack --raw' puts it "
-            "back, from the file 'lodpatch extract --raw' writes");
+            "the entry is stored in a form lodpatch does not read: its payload is no picture, and no zlib "
+            "stream of the " +
+            std::to_string(ContentSizeOf(stored, variant)) +
+            " bytes its header gives (header word 6); only 'lodpatch pack --raw' puts it back, from the "
+            "file 'lodpatch extract --raw' writes");
     if (kind != EntryKind::Font && LooksStored(bytes, stored, variant))
         return Refused("is the entry as stored, as 'lodpatch extract --raw' writes it; give " +
                        WhatPackTakes(kind, name) + ", or pack this one with --raw");
@@ -198,10 +212,7 @@ PackResult PackFile(EntryKind kind, const std::string& name, const std::string& 
     case EntryKind::Picture:
     case EntryKind::Palette:
     case EntryKind::Sprite: {
-        PackResult result = PackPicture(kind, stored, variant, bytes);
-        if (!result.ok)
-            result.problem += instead;
-        return result;
+        return PackPicture(kind, name, stored, variant, bytes);
     }
     default:
         if (IsPicture(bytes))

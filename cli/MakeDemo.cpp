@@ -118,8 +118,29 @@ std::string DemoFont()
     std::string font(4128, '\0');
     font[1] = static_cast<char>(0xFF);
     Put16(font, 5, lineHeight);
-    const char* shapes[3] = {".###.#...##...######...##...##...#", "####.#...######.#...##...##...#####.",
-                             "#####....#....#....#....#....#####"};
+    const std::string shapes[3] = {
+        ".###."
+        "#...#"
+        "#...#"
+        "#####"
+        "#...#"
+        "#...#"
+        "#...#", // 5 x 7 each
+        "####."
+        "#...#"
+        "####."
+        "#...#"
+        "#...#"
+        "#...#"
+        "####.",
+        ".####"
+        "#...."
+        "#...."
+        "#...."
+        "#...."
+        "#...."
+        ".####",
+    };
     std::string pixels;
     for (int g = 0; g < 3; ++g) {
         const unsigned code = 'A' + g;
@@ -128,7 +149,7 @@ std::string DemoFont()
         Put32(font, 32 + 12 * code + 8, 1);
         Put32(font, 3104 + 4 * code, static_cast<std::uint32_t>(pixels.size()));
         for (unsigned i = 0; i < 5 * lineHeight; ++i)
-            pixels += i < std::string(shapes[g]).size() && shapes[g][i] == '#' ? '\xFF' : '\0';
+            pixels += shapes[g][i] == '#' ? '\xFF' : '\0';
     }
     Put32(font, 32 + 12 * ' ' + 4, 3); // a space has width but no ink
     Put32(font, 3104 + 4 * ' ', static_cast<std::uint32_t>(pixels.size()));

@@ -74,8 +74,10 @@ bool Picks(const std::string& fileName, const std::string& entryName)
 }
 
 // A font's glyph sheet and metrics both name it.
-bool SameFont(const std::string& a, const std::string& b)
+bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
 {
+    if (entryName.size() < 4 || FoldedAscii(entryName.substr(entryName.size() - 4)) != ".fnt")
+        return false;
     const auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
     return a != b && stem(a) == stem(b);
 }
@@ -94,7 +96,7 @@ std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReade
             if (!Picks(name, archive.NameOf(archive.Entries()[i])))
                 continue;
             found = true;
-            if (!fileOf.emplace(i, file).second && !SameFont(fileOf[i], file)) {
+            if (!fileOf.emplace(i, file).second && !SameFont(archive.NameOf(archive.Entries()[i]), fileOf[i], file)) {
                 ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +
                                   TerminalText(archive.NameOf(archive.Entries()[i])) + "\"",
                               file);
