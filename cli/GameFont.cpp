@@ -5,7 +5,10 @@ namespace {
 constexpr std::size_t kMetricsAt = 32;
 constexpr std::size_t kOffsetsAt = kMetricsAt + 256 * 12;
 constexpr std::size_t kPixelsAt = kOffsetsAt + 256 * 4;
-constexpr std::int32_t kWidestGlyph = 1024;
+// No font of the game comes near these; a damaged font must not draw a sheet
+// of gigabytes.
+constexpr std::int32_t kWidestGlyph = 256;
+constexpr unsigned kHighestLine = 255;
 
 std::uint32_t U32(const std::string& bytes, std::size_t at)
 {
@@ -48,7 +51,7 @@ bool DecodeFont(const std::string& content, GameFont& font)
                            static_cast<std::int32_t>(U32(content, at + 4)),
                            static_cast<std::int32_t>(U32(content, at + 8))};
     }
-    if (font.First() > font.Last())
+    if (font.First() > font.Last() || font.LineHeight() == 0 || font.LineHeight() > kHighestLine)
         return false;
     const std::uint64_t pixelBytes = content.size() - kPixelsAt;
     for (unsigned c = font.First(); c <= font.Last(); ++c) {

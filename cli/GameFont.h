@@ -41,7 +41,8 @@ struct GameFont {
     }
 };
 
-// False when the content is no font: too short, or a glyph of the first to
-// the last code lies outside its pixels or has a width below 0 or above 1024.
+// False when the content is no font: too short, a line height of 0 or above 255, or a
+// glyph of the first to the last code outside its pixels or of a width below 0
+// or above 256.
 bool DecodeFont(const std::string& content, GameFont& font);
 std::string EncodeFont(const GameFont& font);

@@ -3,6 +3,8 @@
 #include "Cp1250.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <cstdlib>
 #include <cstdio>
 #include <sstream>
@@ -13,7 +15,6 @@ constexpr std::uint32_t kLabelRows = 7;
 constexpr std::uint8_t kInk = 252;   // the labels' digits
 constexpr std::uint8_t kLabel = 253; // the label strip
 constexpr std::uint8_t kGrid = 254;  // the lines between cells
-constexpr std::int32_t kWidestGlyph = 1024;
 
 // 3 x 5 digits 0 to F, a row of three bits per line.
 constexpr std::uint8_t kDigits[16][5] = {
@@ -70,6 +71,14 @@ std::string Hex2(unsigned c)
     return text;
 }
 
+// A whole number of the text, within a 32-bit integer's range.
+bool ParseNumber(const std::string& word, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 0);
+    return !word.empty() && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX;
+}
+
 // The settings and metrics of the text; false with problem naming the line.
 bool ParseMetrics(const std::string& text, GameFont& font, unsigned& first, unsigned& last, unsigned& lineHeight,
                   std::string& problem)
@@ -77,43 +86,32 @@ bool ParseMetrics(const std::string& text, GameFont& font, unsigned& first, unsi
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string key;
-        if (!(words >> key))
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        if (fields.empty())
             continue;
-        long values[3] = {};
-        int count = 0;
-        std::string word;
-        bool numbers = true;
-        while (words >> word) {
-            char* end = nullptr;
-            const long value = std::strtol(word.c_str(), &end, 0);
-            numbers = numbers && *end == '\0' && count < 3;
-            if (count < 3)
-                values[count] = value;
-            ++count;
-        }
-        const char* code = key.c_str();
-        char* end = nullptr;
-        const long glyph = std::strtol(code, &end, 0);
-        const bool isGlyph = *end == '\0' && glyph >= 0 && glyph <= 255 && count == 3 && numbers && values[1] >= 0 &&
-                             values[1] <= kWidestGlyph && std::abs(values[0]) <= kWidestGlyph &&
-                             std::abs(values[2]) <= kWidestGlyph;
-        const bool isSetting = count == 1 && numbers && values[0] >= 0 && values[0] <= 255;
-        if (isGlyph)
-            font.metrics[glyph] = {static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
-                                   static_cast<std::int32_t>(values[2])};
-        else if (key == "first" && isSetting)
+        long long values[3] = {};
+        bool numbers = fields.size() <= 4;
+        for (std::size_t k = 1; k < fields.size() && numbers; ++k)
+            numbers = ParseNumber(fields[k], values[k - 1]);
+        long long code = -1;
+        const std::string& key = fields[0];
+        const bool setting = fields.size() == 2 && numbers && values[0] >= 0 && values[0] <= 255;
+        if (fields.size() == 4 && numbers && ParseNumber(key, code) && code >= 0 && code <= 255)
+            font.metrics[code] = {static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+                                  static_cast<std::int32_t>(values[2])};
+        else if (key == "first" && setting)
             first = static_cast<unsigned>(values[0]);
-        else if (key == "last" && isSetting)
+        else if (key == "last" && setting)
             last = static_cast<unsigned>(values[0]);
-        else if (key == "line-height" && count == 1 && numbers && values[0] > 0 && values[0] <= 1024)
+        else if (key == "line-height" && setting && values[0] > 0)
             lineHeight = static_cast<unsigned>(values[0]);
         else
             return Fail(problem, "line " + std::to_string(number) +
-                                     " is none of \"line-height N\", \"first 0xNN\", \"last 0xNN\" or "
-                                     "\"0xNN BEFORE WIDTH AFTER\" (a width of 0 to 1024)");
+                                     " is none of \"line-height N\" (1 to 255), \"first 0xNN\", \"last 0xNN\" or "
+                                     "\"0xNN BEFORE WIDTH AFTER\"");
     }
     if (first > last)
         return Fail(problem, "its first code is past its last");
@@ -203,6 +201,8 @@ bool ReadGlyphSheet(const IndexedPicture& sheet, const std::string& metrics, con
                                  std::to_string(lineHeight) + " rows)");
     for (unsigned c = 0; c < 256; ++c) {
         const bool drawn = c >= first && c <= last;
+        if (drawn && font.metrics[c].width < 0)
+            return Fail(problem, "glyph " + Hex2(c) + " has a width below 0");
         const std::uint32_t width = drawn ? static_cast<std::uint32_t>(font.metrics[c].width) : 0;
         if (width > grid.boxWidth)
             return Fail(problem,

@@ -51,6 +51,9 @@ bool DecodeSpriteEntry(const std::string& stored, IndexedPicture& picture)
     const std::uint64_t pixelsAt = kSpriteHeadBytes + 8ull * height;
     if (width == 0 || height == 0 || stored.size() != pixelsAt + storedSize)
         return false;
+    // The line table fills the entry; the picture is bounded as any other.
+    if (std::uint64_t{width} * height > (64u << 20))
+        return false;
     std::string pixels = stored.substr(pixelsAt);
     if (inflatedSize != 0 && !InflateExactly(stored.substr(pixelsAt), inflatedSize, pixels))
         return false;

@@ -320,7 +320,7 @@ TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
     std::filesystem::create_directories(Root() + "y");
     ASSERT_TRUE(WriteWholeFile(Root() + "y/title.bmp", "BM"));
     std::filesystem::copy_file(Root() + "icons/arrus.fnt.bmp", Root() + "y/arrus.fnt.bmp");
-    ASSERT_TRUE(WriteWholeFile(Root() + "y/arrus.fnt.txt", "line-height 7\n0x41 1 300000 1\n"));
+    ASSERT_TRUE(WriteWholeFile(Root() + "y/arrus.fnt.txt", "line-height 7\n0x41 1 x 1\n"));
     EditBmp(Root() + "y/arrus.fnt.bmp",
             [](IndexedPicture& p) { p.pixels[(1 + 4 * 15 + 7) * p.width + 1 + 17 + 6] = 255; });
     std::filesystem::create_directories(Root() + "z");
