@@ -177,6 +177,18 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     return false;
 }
 
+// Whether no earlier entry took any of these file names; they are taken when
+// none did.
+bool FirstToUse(const std::vector<EditedFile>& files, std::set<std::string>& namesWritten)
+{
+    for (const EditedFile& file : files)
+        if (namesWritten.count(FoldedAscii(file.name)) != 0)
+            return false;
+    for (const EditedFile& file : files)
+        namesWritten.insert(FoldedAscii(file.name));
+    return true;
+}
+
 // A picture's or font's files; those written are listed.
 bool WriteFiles(const std::vector<EditedFile>& files, const ExtractJob& job, const std::string& name,
                 std::vector<WrittenFile>& written)
@@ -207,7 +219,7 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
             ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
                           "\" not written: its name is not a safe file name");
             allWritten = false;
-        } else if (!namesWritten.insert(FoldedAscii(files.empty() ? name : files[0].name)).second) {
+        } else if (!FirstToUse(files.empty() ? std::vector<EditedFile>{{name, {}}} : files, namesWritten)) {
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
                          TerminalText(name).c_str());
         } else if (files.empty() ? WriteEntry(archive, *entry, job) : WriteFiles(files, job, name, written)) {

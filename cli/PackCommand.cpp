@@ -60,23 +60,43 @@ std::string FileNameOf(const std::string& path)
     return NarrowPath(fs::path(path).filename());
 }
 
-// A file picks an entry by its name, or, for a picture or font, by its name
-// less .bmp or .txt (the files extract writes for them).
-bool Picks(const std::string& fileName, const std::string& entryName)
+bool IsFontName(const std::string& name)
 {
-    if (NamePicks(fileName, entryName))
-        return true;
+    return name.size() > 4 && FoldedAscii(name.substr(name.size() - 4)) == ".fnt";
+}
+
+// The name a file gives its entry where no entry has the file's own name: the
+// file's name less .bmp (a picture, palette, sprite or glyph sheet), or less
+// .txt for a font's metrics.
+bool PicksWithoutSuffix(const std::string& fileName, const std::string& entryName)
+{
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string::npos)
         return false;
     const std::string suffix = FoldedAscii(fileName.substr(dot));
-    return (suffix == ".bmp" || suffix == ".txt") && NamePicks(fileName.substr(0, dot), entryName);
+    return (suffix == ".bmp" || (suffix == ".txt" && IsFontName(entryName))) &&
+           NamePicks(fileName.substr(0, dot), entryName);
+}
+
+// The entries a file names: those of its name, else those of its name less
+// the suffix extract gave it.
+std::vector<std::size_t> EntriesNamed(const CArchiveReader& archive, const std::string& fileName)
+{
+    std::vector<std::size_t> exact, withoutSuffix;
+    for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
+        const std::string entryName = archive.NameOf(archive.Entries()[i]);
+        if (NamePicks(fileName, entryName))
+            exact.push_back(i);
+        else if (PicksWithoutSuffix(fileName, entryName))
+            withoutSuffix.push_back(i);
+    }
+    return exact.empty() ? withoutSuffix : exact;
 }
 
 // A font's glyph sheet and metrics both name it.
 bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
 {
-    if (entryName.size() < 4 || FoldedAscii(entryName.substr(entryName.size() - 4)) != ".fnt")
+    if (!IsFontName(entryName))
         return false;
     const auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
     return a != b && stem(a) == stem(b);
@@ -91,11 +111,8 @@ std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReade
     bool ok = true;
     for (const std::string& file : files) {
         const std::string name = FileNameOf(file);
-        bool found = false;
-        for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
-            if (!Picks(name, archive.NameOf(archive.Entries()[i])))
-                continue;
-            found = true;
+        const std::vector<std::size_t> named = EntriesNamed(archive, name);
+        for (const std::size_t i : named) {
             if (!fileOf.emplace(i, file).second && !SameFont(archive.NameOf(archive.Entries()[i]), fileOf[i], file)) {
                 ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +
                                   TerminalText(archive.NameOf(archive.Entries()[i])) + "\"",
@@ -103,7 +120,7 @@ std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReade
                 ok = false;
             }
         }
-        if (!found) {
+        if (named.empty()) {
             ReportFailure("no entry named \"" + name + "\" in the archive", file);
             ok = false;
         }

@@ -426,6 +426,49 @@ TEST_F(DemoPictures, DiffRefusesAnEntryThatIsNoLongerOfItsKind)
         << outcome.err;
 }
 
+// A palette entry goes out as 16 x 16 pixels of its colours and back from
+// them, whatever the editor saved.
+TEST(PaletteEntry, IsSixteenBySixteenPixelsOfItsColours)
+{
+    const std::string stored =
+        std::string("pal001", 6) + std::string(10, '\0') + std::string(32, '\0') + DistinctPalette();
+    IndexedPicture picture;
+    ASSERT_TRUE(DecodePaletteEntry(stored, 16, picture));
+    EXPECT_EQ(picture.pixels[200], 200);
+    EXPECT_EQ(KindOf("pal001", stored, LodVariant::MMVI, false), EntryKind::Palette);
+    EXPECT_EQ(KindOf("notes", stored, LodVariant::MMVI, false), EntryKind::Data) << "only pal* names a palette";
+
+    BmpImage image;
+    image.width = image.height = 16;
+    for (std::uint32_t c = 0; c < 256; ++c)
+        image.rgb.push_back(c == 7 ? 0xABCDEF : (c << 16) | ((255 - c) << 8) | (c / 2));
+    std::string problem;
+    const std::string edited = EncodePaletteEntry(stored, image, problem);
+    ASSERT_EQ(edited.size(), stored.size()) << problem;
+    EXPECT_EQ(edited.substr(0, 48 + 21), stored.substr(0, 48 + 21));
+    EXPECT_EQ(edited.substr(48 + 21, 3), Bytes({0xAB, 0xCD, 0xEF}));
+    EXPECT_EQ(edited.substr(48 + 24), stored.substr(48 + 24));
+}
+
+// Two entries whose files would share a name: the first keeps it, the second
+// is reported, never written over the first.
+TEST(ExtractPictures, AFontsFilesAreNotOverwrittenByAnotherEntry)
+{
+    CGameFolder folder;
+    CLodWriter::Entry font, text;
+    font.name = "f.fnt";
+    font.payload = FontFixture();
+    text.name = "f.fnt.txt";
+    text.payload = "a text";
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {font, text}));
+    const Outcome outcome = Lodpatch(folder.Root(), "extract game/data/a.lod -o out");
+    EXPECT_EQ(outcome.out, "2 files written to out\n");
+    EXPECT_NE(outcome.err.find("entry 2 \"f.fnt.txt\" not written: an earlier entry has that name"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(ReadWholeFile(folder.Root() + "out/f.fnt.txt").find("line-height 2"), std::string::npos);
+}
+
 // Real archive excerpts, where they are at hand: every entry out and back
 // gives each archive byte for byte. LODPATCH_EXCERPTS names their folder.
 TEST(RealExcerpts, ExtractThenPackGivesEveryArchiveBack)
