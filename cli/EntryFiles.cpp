@@ -67,12 +67,6 @@ std::uint32_t ContentSizeOf(const std::string& stored, LodVariant variant)
     return HeaderWord(reinterpret_cast<const std::uint8_t*>(stored.data()) + layout.nameBytes, kContentSizeWord);
 }
 
-std::string StemOf(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    return path.substr(0, dot);
-}
-
 PackResult PackContent(EntryKind kind, const std::string& stored, LodVariant variant, std::string content,
                        const PackChoice& choice)
 {
@@ -97,20 +91,28 @@ PackResult PackContent(EntryKind kind, const std::string& stored, LodVariant var
     return result;
 }
 
-PackResult PackFont(const std::string& stored, LodVariant variant, const std::string& path)
+// A font comes back from its glyph sheet and metrics (NAME.bmp, NAME.txt,
+// either named), or as the content itself where the file has the entry's name.
+PackResult PackFont(const std::string& name, const std::string& stored, LodVariant variant, const std::string& path,
+                    const std::string& bytes)
 {
     std::string content;
-    GameFont original;
+    GameFont original, font;
     if (!ContentOf(stored, variant, content) || !DecodeFont(content, original))
         return Refused("the entry is no font");
-    const std::string stem = StemOf(path);
+    const std::string suffix = path.size() > 4 ? path.substr(path.size() - 4) : "";
+    if (suffix != ".bmp" && suffix != ".txt" && suffix != ".BMP" && suffix != ".TXT") {
+        if (!DecodeFont(bytes, font))
+            return Refused("is no font the game can read; give " + WhatPackTakes(EntryKind::Font, name));
+        return font == original ? Unchanged() : Packed(stored, WithContent(stored, variant, bytes));
+    }
+    const std::string stem = path.substr(0, path.size() - 4);
     std::string sheetBytes, metrics, problem;
     if (!ReadWholeFile(stem + ".bmp", sheetBytes) || !ReadWholeFile(stem + ".txt", metrics))
         return Refused("a font takes both its glyph sheet and its metrics: \"" + stem + ".bmp\" and \"" + stem +
                        ".txt\" could not both be read");
     BmpImage image;
     IndexedPicture sheet;
-    GameFont font;
     if (!DecodeBmp(sheetBytes, image, problem) || !MapToPalette(image, GlyphSheetPalette(), false, sheet, problem) ||
         !ReadGlyphSheet(sheet, metrics, original, font, problem))
         return Refused(problem);
@@ -185,7 +187,7 @@ PackResult PackFile(EntryKind kind, const std::string& name, const std::string& 
 {
     const std::string instead = "; give " + WhatPackTakes(kind, name);
     std::string bytes;
-    if (kind != EntryKind::Font && !ReadWholeFile(path, bytes))
+    if (!ReadWholeFile(path, bytes))
         return Refused("cannot be read (or it is 4 GiB or more)");
     if (choice.raw) {
         if (!LooksStored(bytes, stored, variant))
@@ -203,12 +205,12 @@ PackResult PackFile(EntryKind kind, const std::string& name, const std::string& 
             std::to_string(ContentSizeOf(stored, variant)) +
             " bytes its header gives (header word 6); only 'lodpatch pack --raw' puts it back, from the "
             "file 'lodpatch extract --raw' writes");
-    if (kind != EntryKind::Font && LooksStored(bytes, stored, variant))
+    if (LooksStored(bytes, stored, variant))
         return Refused("is the entry as stored, as 'lodpatch extract --raw' writes it; give " +
                        WhatPackTakes(kind, name) + ", or pack this one with --raw");
     switch (kind) {
     case EntryKind::Font:
-        return PackFont(stored, variant, path);
+        return PackFont(name, stored, variant, path, bytes);
     case EntryKind::Picture:
     case EntryKind::Palette:
     case EntryKind::Sprite: {

@@ -311,6 +311,7 @@ TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
     std::filesystem::create_directories(Root() + "x");
     ASSERT_TRUE(WriteWholeFile(Root() + "x/stats.txt", ReadWholeFile(Root() + "icons/title.bmp")));
     ASSERT_TRUE(WriteWholeFile(Root() + "x/title.bmp", "not a picture"));
+    ASSERT_TRUE(WriteWholeFile(Root() + "x/arrus.fnt", "not a font"));
     std::filesystem::copy_file(Root() + "icons/title.bmp", Root() + "x/wall.bmp");
     std::filesystem::copy_file(Root() + "raw/stats.txt", Root() + "x/title");
     BmpImage trueColour;
@@ -356,6 +357,7 @@ TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
         {"game/Data/icons.lod y/arrus.fnt.txt", "line 2 is none of"},
         {"game/Data/icons.lod z/arrus.fnt.txt", "glyph 0x41 has ink in column 6 of its box, past its width of 5"},
         {"game/Data/sprites.lod sprites/knight.bmp", "the sprite is 8 x 7 pixels; the entry's is 8 x 6"},
+        {"game/Data/icons.lod x/arrus.fnt", "is no font the game can read; give the glyph sheet and metrics"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(std::string("pack ") + c.args + " -o new.lod");
