@@ -86,6 +86,13 @@ bool CArchiveReader::ReadContent(const LodEntry& entry, std::string& content, st
         problem);
 }
 
+bool CArchiveReader::ReadStored(const LodEntry& entry, std::string& stored)
+{
+    stored.assign(entry.size, '\0');
+    return m_archive.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) &&
+           m_archive.Read(stored.data(), entry.size);
+}
+
 bool CArchiveReader::ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes])
 {
     return m_archive.Seek(0) && m_archive.Read(head, kLodHeadBytes);

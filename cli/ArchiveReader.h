@@ -33,6 +33,9 @@ public:
     bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
     bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
 
+    // The entry's data as stored (name copy, header, payload).
+    bool ReadStored(const LodEntry& entry, std::string& stored);
+
     bool ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes]);
     // The name copy (64 or 16 bytes) and the 32-byte header.
     ReadResult ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],

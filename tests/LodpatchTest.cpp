@@ -239,7 +239,7 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
 
         // help CMD is CMD --help.
         {"help CMD", "lodpatch help pack >h.txt && lodpatch pack --help | cmp - h.txt && head -1 h.txt", 0,
-         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"), Is("")},
+         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--raw] [--from-utf8] [--json] [-q]\n"), Is("")},
         {"help", "lodpatch help", 0, Has("\nCommands:\n"), Is("")},
         {"help of a typo", "lodpatch help dif", 2, Is(""), Has("; did you mean \"diff\"?\n")},
 
@@ -264,9 +264,10 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
         {"apply on a terminal", OnTerminal("lodpatch apply --game-dir demo/game"), 0,
          EndsWith(
              "Upravuje se soubor \"icons.lod\"...\r\n\r[........................................]   0 %"
-             "\r[##########..............................]  25 %\r[####################....................]  50 %"
-             "\r[##############################..........]  75 %\r[########################################] 100 %"
-             "\r\n"),
+             "\r[#####...................................]  14 %\r[###########.............................]  28 %"
+             "\r[################........................]  42 %\r[######################..................]  57 %"
+             "\r[############################............]  71 %\r[##################################......]  85 %"
+             "\r[########################################] 100 %\r\n"),
          Is("")},
 
         // diff: names escaped, entries counted from 1, and a warning when nothing differs.

@@ -121,13 +121,15 @@ TEST(Pack, UnchangedFilesGiveTheSameArchive)
     ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
     const std::string root = folder.Root() + "demo/";
     std::filesystem::create_directories(root + "packed");
-    for (const char* archive : {"events.lod", "icons.lod"}) {
+    const std::pair<const char*, int> archives[] = {{"events.lod", 4}, {"icons.lod", 7}, {"sprites.lod", 1}};
+    for (const auto& [archive, count] : archives) {
         SCOPED_TRACE(archive);
         const std::string original = "game/Data/" + std::string(archive);
         ASSERT_EQ(Lodpatch(root, "extract " + original + " -o " + archive + ".d").status, 0);
         const Outcome packed = Lodpatch(root, "pack " + original + " " + archive + ".d/* -o packed/" + archive);
         EXPECT_EQ(packed.status, 0) << packed.err;
-        EXPECT_EQ(packed.out, "packed/" + std::string(archive) + ": 0 entries replaced, 4 unchanged\n");
+        EXPECT_EQ(packed.out, "packed/" + std::string(archive) + ": 0 entries replaced, " + std::to_string(count) +
+                                  " unchanged\n");
         EXPECT_EQ(Lodpatch(root, "list packed/" + std::string(archive)).status, 0);
         EXPECT_EQ(ReadWholeFile(root + "packed/" + archive), ReadWholeFile(root + original));
     }
@@ -206,7 +208,7 @@ TEST(Pack, RefusesAndWritesNothing)
         {"game/data/a.lod x/c.txt -o new.lod", "no entry named \"c.txt\""},
         {"game/data/a.lod x/a.txt y/A.TXT -o new.lod", "both name the entry \"a.txt\""},
         {"game/data/a.lod x/missing.txt -o new.lod", "no entry named \"missing.txt\""},
-        {"game/data/bad.lod y/a.txt -o new.lod", "its payload is no zlib stream"},
+        {"game/data/bad.lod y/a.txt -o new.lod", "no zlib stream of the 5 bytes its header gives"},
         {"game/data/missing.lod x/a.txt -o new.lod", "cannot open"},
     };
     const std::string archive = folder.ReadArchive("a.lod");
