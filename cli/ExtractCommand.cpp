@@ -115,12 +115,12 @@ bool MakeFolder(const std::string& folder)
     return std::filesystem::is_directory(folder, error);
 }
 
-// The raw bytes of the name make the file name, as the game spells it.
+// The name makes the file name as the file system spells it (UTF-8 here).
 std::string PathFor(const std::string& name, const ExtractJob& job)
 {
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
-    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
+    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + EntryFileName(name);
 }
 
 // A symbolic link already in DIR is reported and left alone; anything else
@@ -182,10 +182,10 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
 bool FirstToUse(const std::vector<EditedFile>& files, std::set<std::string>& namesWritten)
 {
     for (const EditedFile& file : files)
-        if (namesWritten.count(FoldedAscii(file.name)) != 0)
+        if (namesWritten.count(FoldedAscii(EntryFileName(file.name))) != 0)
             return false;
     for (const EditedFile& file : files)
-        namesWritten.insert(FoldedAscii(file.name));
+        namesWritten.insert(FoldedAscii(EntryFileName(file.name)));
     return true;
 }
 

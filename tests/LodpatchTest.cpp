@@ -331,6 +331,12 @@ TEST(Lodpatch, ARefusedArgumentSaysWhatToGiveInstead)
          "lodpatch apply -q --game-dir demo/game --patch demo.ptc --backup bk && "
          "lodpatch restore bk --game-dir demo/game/Data",
          Is("lodpatch: --game-dir demo/game/Data" + dataFolder + "demo/game\n")},
+        {"pack: a pattern the shell matched to nothing",
+         "mkdir texts && lodpatch pack demo/game/Data/events.lod texts/*.txt -o new.lod",
+         Is("lodpatch: no such file \"texts/*.txt\" (no file matched the pattern); 'lodpatch list "
+            "demo/game/Data/events.lod' shows the entries, whose names the files take\nlodpatch: nothing written\n")},
+        {"pack: a missing file", "lodpatch pack demo/game/Data/events.lod texts/global.txt -o new.lod",
+         Is("lodpatch: no such file \"texts/global.txt\"\nlodpatch: nothing written\n")},
         {"diff into a missing folder", "lodpatch diff demo/game/Data demo/game/Data -o my/RO7ZO.PTC",
          Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
             "in an existing folder\n")},
