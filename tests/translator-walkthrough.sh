@@ -25,16 +25,27 @@ block=$(awk '/^## / { section = /^## What a translator ships/; next }
              { lines = "" }' "$source_dir/README.md")
 [[ $block == *'# ... translate'* && $block == *'# ... write my/readme.htm'* ]] ||
   fail "the README's block has no translating or readme step:"$'\n'"$block"
-# The person's two steps, as commands of the block's shell.
+# The person's two steps, as commands of the block's shell: the first text of
+# events.lod translated, one pixel of the demo's picture with words
+# (icons/title.bmp, where there is one) given another colour of its palette.
 translated='Vítejte na Smaragdovém ostrově!'
-translate_texts() { printf '%s' "$translated" | iconv -f UTF-8 -t WINDOWS-1250 >texts/global.txt; }
+translate() {
+  local texts=(events/*.txt)
+  printf '%s' "$translated" | iconv -f UTF-8 -t WINDOWS-1250 >"${texts[0]}"
+  if [[ -f icons/title.bmp ]]; then
+    local pixels byte
+    pixels=$(od -An -tu4 -j10 -N4 icons/title.bmp)
+    byte=$(od -An -tu1 -j"$pixels" -N1 icons/title.bmp)
+    printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of=icons/title.bmp bs=1 seek="$pixels" conv=notrunc status=none
+  fi
+}
 write_readme() {
   printf '%s\n' '<html><head><meta charset="windows-1250"><title>Překlad</title></head>' \
     '<body><p>Čeština pro Might and Magic VII.</p></body></html>' | iconv -f UTF-8 -t WINDOWS-1250 >my/readme.htm
 }
 export translated
-export -f translate_texts write_readme
-script=$(sed -e 's|^# \.\.\. translate.*|translate_texts|' -e 's|^# \.\.\. write my/readme\.htm.*|write_readme|' <<<"$block")
+export -f translate write_readme
+script=$(sed -e 's|^# \.\.\. translate.*|translate|' -e 's|^# \.\.\. write my/readme\.htm.*|write_readme|' <<<"$block")
 
 # follow GAME FOLDER: the block run in FOLDER, empty until then.
 follow() {
@@ -56,10 +67,18 @@ check() {
   cmp "$1/unpacked/RO7ZO.PTC" "$1/my/RO7ZO.PTC" && cmp "$1/unpacked/readme.htm" "$1/my/readme.htm" ||
     fail "the zip's patch or readme is not the translator's"
   cp -r "$2" "$1/player-game"
-  "$native/bin/lodpatch" apply -q --game-dir "$1/player-game" --patch "$1/unpacked/RO7ZO.PTC"
-  "$native/bin/lodpatch" extract -q "$1/player-game/Data/events.lod" global.txt -o "$1/applied"
-  [[ $(iconv -f WINDOWS-1250 -t UTF-8 "$1/applied/global.txt") == "$translated" ]] ||
+  local lodpatch=$native/bin/lodpatch texts=("$1"/events/*.txt)
+  "$lodpatch" apply -q --game-dir "$1/player-game" --patch "$1/unpacked/RO7ZO.PTC"
+  "$lodpatch" extract -q "$1/player-game/Data/events.lod" "$(basename "${texts[0]}")" -o "$1/applied"
+  [[ $(iconv -f WINDOWS-1250 -t UTF-8 "$1/applied/$(basename "${texts[0]}")") == "$translated" ]] ||
     fail "the player's game does not read the translated text"
+  if [[ -f $1/icons/title.bmp ]]; then
+    "$lodpatch" extract -q "$1/player-game/Data/icons.lod" title -o "$1/applied"
+    cmp "$1/applied/title.bmp" "$1/icons/title.bmp" || fail "the player's game does not show the edited picture"
+    "$lodpatch" extract -q "$1/original/Data/icons.lod" title -o "$1/before"
+    ! cmp -s "$1/applied/title.bmp" "$1/before/title.bmp" || fail "the picture was not edited"
+  fi
+  return 0
 }
 
 "$native/bin/make-demo" "$work/demo" >/dev/null
