@@ -273,7 +273,9 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
         std::string list;
         for (const std::string& name : unmatched)
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
-        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written", path);
+        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written ('lodpatch list " + path +
+                          "' shows its entries)",
+                      path);
         return false;
     }
     if (!MakeFolder(job.outDir)) {

@@ -139,7 +139,10 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
             }
         }
         if (named.empty()) {
-            ReportFailure("no entry named \"" + name + "\" in the archive", file);
+            ReportFailure("no entry named \"" + name + "\" in the archive; 'lodpatch list " +
+                              TerminalText(archivePath, {archivePath}) +
+                              "' shows its entries, whose names the files take",
+                          file);
             ok = false;
         }
     }

@@ -337,6 +337,13 @@ TEST(Lodpatch, ARefusedArgumentSaysWhatToGiveInstead)
             "demo/game/Data/events.lod' shows the entries, whose names the files take\nlodpatch: nothing written\n")},
         {"pack: a missing file", "lodpatch pack demo/game/Data/events.lod texts/global.txt -o new.lod",
          Is("lodpatch: no such file \"texts/global.txt\"\nlodpatch: nothing written\n")},
+        {"pack: a file that names no entry",
+         "echo x >new.txt && lodpatch pack demo/game/Data/events.lod new.txt -o new.lod",
+         Is("lodpatch: no entry named \"new.txt\" in the archive; 'lodpatch list demo/game/Data/events.lod' shows its "
+            "entries, whose names the files take\nlodpatch: nothing written\n")},
+        {"extract: no such entry", "lodpatch extract demo/game/Data/events.lod news.txt -o texts",
+         Is("lodpatch: no entry named \"news.txt\" in \"demo/game/Data/events.lod\"; nothing written ('lodpatch list "
+            "demo/game/Data/events.lod' shows its entries)\n")},
         {"diff into a missing folder", "lodpatch diff demo/game/Data demo/game/Data -o my/RO7ZO.PTC",
          Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
             "in an existing folder\n")},
