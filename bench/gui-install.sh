@@ -28,7 +28,7 @@ gui_pick_build || { say "Wine does not start: $gui_why" >&2; exit 1; }
 gui_build_windows "$gui_build" installer lodpatch >/dev/null
 exe=$(gui_installer_exe)
 lodpatch_exe=$gui_root/$gui_build/bin/lodpatch.exe
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DLODPATCH_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench --target bench_game lodpatch >/dev/null
 
 out=$gui_root/build-bench/gui-install

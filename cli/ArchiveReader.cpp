@@ -108,3 +108,13 @@ bool NamePicks(const std::string& wanted, const std::string& entryName)
 {
     return EqualsAsciiNoCase(entryName, wanted) || EqualsAsciiNoCase(Cp1250ToUtf8(entryName), wanted);
 }
+
+std::string EntryFileName(const std::string& entryName)
+{
+#ifdef _WIN32
+    return entryName;
+#else
+    const std::string utf8 = Cp1250ToUtf8(entryName);
+    return utf8.find("\xEF\xBF\xBD") == std::string::npos ? utf8 : entryName; // U+FFFD: an undefined byte
+#endif
+}

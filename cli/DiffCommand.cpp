@@ -291,10 +291,28 @@ void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
     }
 }
 
+// As cp, sort -o and git archive -o, diff makes no folder for the file it
+// writes: a mistyped path stops here, before the archives are read, with what
+// to do instead.
+bool OutputFolderExists(const std::string& output)
+{
+    const fs::path folder = fs::path(output).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error))
+        return true;
+    const std::string shown = TerminalText(NarrowPath(folder), {output});
+    ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": there is no folder \"" + shown +
+                      "\"; make it first, or give -o a path in an existing folder",
+                  output);
+    return false;
+}
+
 // Compares and writes the patch; the exit status.
 int Diff(const std::vector<std::string>& paths, const std::string& output, Unpaired& unpaired, CPatchDiff& diff,
          std::size_t& patchBytes)
 {
+    if (!OutputFolderExists(output))
+        return kExitFailed;
     std::vector<ArchivePair> pairs;
     if (const std::optional<int> status = FindPairs(paths[0], paths[1], pairs, unpaired, diff))
         return *status;

@@ -33,7 +33,8 @@ constexpr char kUsage[] =
     "Without NAMEs every entry is written. An entry whose name is not a safe\n"
     "file name (a separator, ':', a device name, \"..\", ...) is skipped and\n"
     "reported; of entries that share a file name, letter case aside, only the\n"
-    "first is written.\n"
+    "first is written. The game's names are Windows-1250; outside Windows the\n"
+    "files are named in UTF-8, as 'lodpatch list' shows them.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
@@ -115,12 +116,12 @@ bool MakeFolder(const std::string& folder)
     return std::filesystem::is_directory(folder, error);
 }
 
-// The raw bytes of the name make the file name, as the game spells it.
+// The name makes the file name as the file system spells it (UTF-8 here).
 std::string PathFor(const std::string& name, const ExtractJob& job)
 {
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
-    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
+    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + EntryFileName(name);
 }
 
 // A symbolic link already in DIR is reported and left alone; anything else
@@ -182,10 +183,10 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
 bool FirstToUse(const std::vector<EditedFile>& files, std::set<std::string>& namesWritten)
 {
     for (const EditedFile& file : files)
-        if (namesWritten.count(FoldedAscii(file.name)) != 0)
+        if (namesWritten.count(FoldedAscii(EntryFileName(file.name))) != 0)
             return false;
     for (const EditedFile& file : files)
-        namesWritten.insert(FoldedAscii(file.name));
+        namesWritten.insert(FoldedAscii(EntryFileName(file.name)));
     return true;
 }
 
@@ -272,7 +273,9 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
         std::string list;
         for (const std::string& name : unmatched)
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
-        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written", path);
+        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written ('lodpatch list " + path +
+                          "' shows its entries)",
+                      path);
         return false;
     }
     if (!MakeFolder(job.outDir)) {

@@ -10,7 +10,9 @@
 #include "PathText.h"
 #include "TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -102,14 +104,30 @@ bool SameFont(const std::string& entryName, const std::string& a, const std::str
     return a != b && stem(a) == stem(b);
 }
 
+// A FILE that is not there, most often a pattern such as texts/*.txt that
+// the shell matched to nothing and passed on as it was.
+void ReportMissingFile(const std::string& file, const std::string& archivePath)
+{
+    std::string message = "no such file \"" + TerminalText(file, {file}) + "\"";
+    if (file.find_first_of("*?[") != std::string::npos)
+        message += " (no file matched the pattern); 'lodpatch list " + TerminalText(archivePath, {archivePath}) +
+                   "' shows the entries, whose names the files take";
+    ReportFailure(message, file, std::strerror(ENOENT));
+}
+
 // The entries each file replaces; empty with the problems printed when a file
-// names no entry or two files name the same one.
-std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReader& archive,
-                                                             const std::vector<std::string>& files)
+// is missing, names no entry, or names one another file names too.
+std::optional<std::map<std::size_t, std::string>>
+MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const std::vector<std::string>& files)
 {
     std::map<std::size_t, std::string> fileOf; // entry index -> file
     bool ok = true;
     for (const std::string& file : files) {
+        if (std::error_code error; !fs::exists(fs::symlink_status(file, error))) {
+            ReportMissingFile(file, archivePath);
+            ok = false;
+            continue;
+        }
         const std::string name = FileNameOf(file);
         const std::vector<std::size_t> named = EntriesNamed(archive, name);
         for (const std::size_t i : named) {
@@ -121,7 +139,10 @@ std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReade
             }
         }
         if (named.empty()) {
-            ReportFailure("no entry named \"" + name + "\" in the archive", file);
+            ReportFailure("no entry named \"" + name + "\" in the archive; 'lodpatch list " +
+                              TerminalText(archivePath, {archivePath}) +
+                              "' shows its entries, whose names the files take",
+                          file);
             ok = false;
         }
     }
@@ -238,7 +259,7 @@ bool Pack(const std::string& path, const std::vector<std::string>& files, const 
         ReportFailure(problem, path);
         return false;
     }
-    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, files);
+    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, path, files);
     std::vector<PackedEntry> packed(archive.Entries().size());
     if (!fileOf || !EncodeFiles(archive, *fileOf, choice, packed) || !WriteNew(archive, packed, output)) {
         ReportFailure("nothing written");

@@ -187,6 +187,30 @@ TEST(Pack, EditedFilesGoBackAsTheGameKeepsThemAndTheLoopCloses)
     EXPECT_EQ(ReadWholeFile(root + "game/Data/icons.lod"), ReadWholeFile(root + "translated/icons.lod"));
 }
 
+// Czech entry names are Windows-1250 bytes: extract names their files in
+// UTF-8, as list shows them, and pack takes those files back. A name with a
+// byte Windows-1250 leaves undefined keeps its bytes.
+TEST(ExtractPack, CzechEntryNamesAreUtf8FileNames)
+{
+    CGameFolder folder;
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {StoredEntryOf("p\xF8"
+                                                                        "ehled.txt",
+                                                                        "alpha"),
+                                                          StoredEntryOf("x\x81.txt", "beta")}));
+    const std::string root = folder.Root();
+    ASSERT_EQ(Lodpatch(root, "extract game/data/a.lod -o out -q").status, 0);
+    EXPECT_EQ(ReadWholeFile(root + u8"out/přehled.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile(root + "out/x\x81.txt"), "beta");
+    EXPECT_NE(Lodpatch(root, "list game/data/a.lod").out.find(u8" přehled.txt\n"), std::string::npos);
+
+    ASSERT_TRUE(WriteWholeFile(root + u8"out/přehled.txt", "ALPHA"));
+    const Outcome packed = Lodpatch(root, "pack game/data/a.lod out/* -o new.lod --json");
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    EXPECT_NE(packed.out.find("\"replacedCount\": 1"), std::string::npos) << packed.out;
+    ASSERT_EQ(Lodpatch(root, u8"extract new.lod přehled.txt -o again -q").status, 0);
+    EXPECT_EQ(ReadWholeFile(root + u8"again/přehled.txt"), "ALPHA");
+}
+
 TEST(Pack, RefusesAndWritesNothing)
 {
     CGameFolder folder;
@@ -207,7 +231,7 @@ TEST(Pack, RefusesAndWritesNothing)
     } cases[] = {
         {"game/data/a.lod x/c.txt -o new.lod", "no entry named \"c.txt\""},
         {"game/data/a.lod x/a.txt y/A.TXT -o new.lod", "both name the entry \"a.txt\""},
-        {"game/data/a.lod x/missing.txt -o new.lod", "no entry named \"missing.txt\""},
+        {"game/data/a.lod x/missing.txt -o new.lod", "no such file \"x/missing.txt\""},
         {"game/data/bad.lod y/a.txt -o new.lod", "no zlib stream of the 5 bytes its header gives"},
         {"game/data/missing.lod x/a.txt -o new.lod", "cannot open"},
     };
