@@ -34,7 +34,7 @@ targets=(installer lodpatch)
 [[ $gui_build == build-win ]] && targets+=(shipped-installer)
 if [[ -z ${BENCH_PREBUILT:-} ]]; then
   gui_build_windows "$gui_build" "${targets[@]}" >/dev/null
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DLODPATCH_TESTS=OFF >/dev/null
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build build-bench --target bench_game lodpatch >/dev/null
 fi
 exe=$gui_root/$gui_build/shipped/bin/NaVUInstaller.exe

@@ -11,6 +11,6 @@ if [ ! -f build-bench/CMakeCache.txt ] && command -v ninja >/dev/null 2>&1; then
     generator="-G Ninja"
 fi
 # shellcheck disable=SC2086 # the generator is two words or none
-cmake -S . -B build-bench $generator -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DLODPATCH_TESTS=OFF >/dev/null
+cmake -S . -B build-bench $generator -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench --target bench_apply
 exec build-bench/bin/bench_apply "$@"

@@ -208,7 +208,10 @@ int Run(const std::vector<std::string>& args)
         return Finish(job, nullptr, kExitFailed, sink);
     job.gameDir = *gameDir;
     const std::optional<std::string> patch = line.Value("--patch");
-    job.patchPath = patch ? *patch : LocatePatch(job.gameDir);
+    const std::optional<std::string> found = patch ? patch : LocatePatch(job.gameDir);
+    if (!found)
+        return Finish(job, nullptr, kExitFailed, sink);
+    job.patchPath = *found;
     if (!patch && !job.quiet)
         std::printf("Patch: %s\n", PathToUtf8(job.patchPath).c_str()); // which one was found
     sink.KeepAsGiven(job.gameDir);

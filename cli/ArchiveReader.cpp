@@ -86,6 +86,13 @@ bool CArchiveReader::ReadContent(const LodEntry& entry, std::string& content, st
         problem);
 }
 
+bool CArchiveReader::ReadStored(const LodEntry& entry, std::string& stored)
+{
+    stored.assign(entry.size, '\0');
+    return m_archive.Seek(std::uint64_t{kLodDirectoryStart} + entry.offset) &&
+           m_archive.Read(stored.data(), entry.size);
+}
+
 bool CArchiveReader::ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes])
 {
     return m_archive.Seek(0) && m_archive.Read(head, kLodHeadBytes);
@@ -100,4 +107,14 @@ ReadResult CArchiveReader::ReadPrefix(const LodEntry& entry, std::uint8_t (&name
 bool NamePicks(const std::string& wanted, const std::string& entryName)
 {
     return EqualsAsciiNoCase(entryName, wanted) || EqualsAsciiNoCase(Cp1250ToUtf8(entryName), wanted);
+}
+
+std::string EntryFileName(const std::string& entryName)
+{
+#ifdef _WIN32
+    return entryName;
+#else
+    const std::string utf8 = Cp1250ToUtf8(entryName);
+    return utf8.find("\xEF\xBF\xBD") == std::string::npos ? utf8 : entryName; // U+FFFD: an undefined byte
+#endif
 }

@@ -33,6 +33,9 @@ public:
     bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
     bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
 
+    // The entry's data as stored (name copy, header, payload).
+    bool ReadStored(const LodEntry& entry, std::string& stored);
+
     bool ReadHeadBytes(std::uint8_t (&head)[kLodHeadBytes]);
     // The name copy (64 or 16 bytes) and the 32-byte header.
     ReadResult ReadPrefix(const LodEntry& entry, std::uint8_t (&nameCopy)[64],
@@ -55,3 +58,9 @@ private:
 // Whether a name from the command line (or a file's name) picks the entry so
 // named: by its bytes or by their UTF-8 form, the case of A to Z aside.
 bool NamePicks(const std::string& wanted, const std::string& entryName);
+
+// The file name an entry's name (or a name made from it) becomes: in UTF-8, as
+// list shows it, where file names are UTF-8 (POSIX); as its bytes on Windows,
+// whose ANSI calls read them in the system's code page, and wherever a byte
+// has no character in Windows-1250. NamePicks takes either back.
+std::string EntryFileName(const std::string& entryName);

@@ -131,3 +131,45 @@ std::string MessageToUtf8(const std::string& text, const std::vector<std::string
     }
     return out + Cp1250ToUtf8(text.substr(converted));
 }
+
+std::size_t FirstUtf8Line(const std::string& text)
+{
+    if (!IsUtf8(text))
+        return 0;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            ++line;
+        else if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return line;
+    }
+    return 0;
+}
+
+bool Utf8ToCp1250(const std::string& text, std::string& out, std::size_t& badLine)
+{
+    out.clear();
+    badLine = 1;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        length = SequenceAt(text, i);
+        if (length == 0)
+            return false;
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (length == 1) {
+            out += text[i];
+            badLine += text[i] == '\n' ? 1 : 0;
+            continue;
+        }
+        char32_t cp = lead & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        int byte = cp >= 0xA0 && cp < 0x100 && kHighHalf[cp - 0x80] == cp ? static_cast<int>(cp) : -1;
+        for (int b = 0; b < 128 && byte < 0; ++b)
+            if (kHighHalf[b] == cp && cp != 0xFFFD)
+                byte = 0x80 + b;
+        if (byte < 0)
+            return false;
+        out += static_cast<char>(byte);
+    }
+    return true;
+}

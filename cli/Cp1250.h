@@ -15,6 +15,14 @@ std::string PathToUtf8(const std::string& path);
 // code points past U+10FFFF).
 bool IsUtf8(const std::string& text);
 
+// The first line (from 1) with a character past ASCII when the whole text is
+// well-formed UTF-8; 0 when it has none, or is no UTF-8.
+std::size_t FirstUtf8Line(const std::string& text);
+
+// The UTF-8 text in Windows-1250; false with badLine (from 1) where a
+// character has no Windows-1250 byte or the UTF-8 is damaged.
+bool Utf8ToCp1250(const std::string& text, std::string& out, std::size_t& badLine);
+
 // An engine text that embeds texts the user gave, such as the game folder in
 // "Nelze otevřít LOD soubor \"<path>\".": those parts as PathToUtf8 takes
 // them, everything else as Windows-1250.

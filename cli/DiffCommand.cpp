@@ -1,9 +1,11 @@
+#include "ArchiveReader.h"
 #include "AsciiCase.h"
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
 #include "Cp1250.h"
+#include "EntryKind.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "JsonWriter.h"
@@ -34,7 +36,10 @@ constexpr char kUsage[] =
     "A patch only replaces entries' payloads and header words 0, 1 and 6, and\n"
     "applying it always packs an archive. Anything else (an entry added, removed,\n"
     "renamed or moved, a changed head, directory record or other header word, an\n"
-    "unpacked translated archive) is listed on stderr and nothing is written.\n"
+    "unpacked translated archive) is listed on stderr and nothing is written;\n"
+    "so is a changed entry that is no longer what the game reads as its kind (a\n"
+    "picture, palette, sprite or font packed from its stored bytes), and an\n"
+    "edited sprite, whose sizes and line table a patch cannot set.\n"
     "When nothing differs, the patch is written all the same (it changes\n"
     "nothing) and a warning says so.\n"
     "\n"
@@ -255,17 +260,68 @@ void WriteReport(bool ok, const std::vector<std::string>& paths, const std::stri
     json.EndObject();
 }
 
+// A changed entry must stay what the game reads it as: a picture packed blind
+// (its stored bytes taken for content) would otherwise go into the patch.
+void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
+{
+    CArchiveReader original, translated;
+    std::string error;
+    if (!original.Open(pair.originalPath, error) || !translated.Open(pair.translatedPath, error) ||
+        original.Variant() != translated.Variant() || original.Entries().size() != translated.Entries().size())
+        return; // the diff itself reports what is wrong there
+    const bool sprites = IsSpritesArchive(original);
+    for (std::size_t i = 0; i < original.Entries().size(); ++i) {
+        const LodEntry& before = original.Entries()[i];
+        const LodEntry& after = translated.Entries()[i];
+        const std::string name = original.NameOf(before);
+        std::string a, b;
+        if (name != translated.NameOf(after) || !ReadStored(original, before, a) ||
+            !ReadStored(translated, after, b) || a == b)
+            continue;
+        const EntryKind kind = KindOf(name, a, original.Variant(), sprites);
+        const EntryKind now = KindOf(name, b, translated.Variant(), sprites);
+        if (kind == EntryKind::Sprite && now == kind)
+            diff.AddProblem(pair.name + ": entry " + std::to_string(i + 1) + " \"" + name +
+                            "\" is a sprite: a patch cannot carry an edited sprite (its sizes lie in its name copy, "
+                            "its line table in header words 2 to 5 and 7)");
+        else if (kind != EntryKind::Stored && now != kind)
+            diff.AddProblem(pair.name + ": entry " + std::to_string(i + 1) + " \"" + name + "\" is a " +
+                            KindName(kind) + " in ORIGINAL, but in TRANSLATED no " + KindName(kind) +
+                            " the game can read; pack it from " + WhatPackTakes(kind, name));
+    }
+}
+
+// As cp, sort -o and git archive -o, diff makes no folder for the file it
+// writes: a mistyped path stops here, before the archives are read, with what
+// to do instead.
+bool OutputFolderExists(const std::string& output)
+{
+    const fs::path folder = fs::path(output).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error))
+        return true;
+    const std::string shown = TerminalText(NarrowPath(folder), {output});
+    ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": there is no folder \"" + shown +
+                      "\"; make it first, or give -o a path in an existing folder",
+                  output);
+    return false;
+}
+
 // Compares and writes the patch; the exit status.
 int Diff(const std::vector<std::string>& paths, const std::string& output, Unpaired& unpaired, CPatchDiff& diff,
          std::size_t& patchBytes)
 {
+    if (!OutputFolderExists(output))
+        return kExitFailed;
     std::vector<ArchivePair> pairs;
     if (const std::optional<int> status = FindPairs(paths[0], paths[1], pairs, unpaired, diff))
         return *status;
     if (IsOneOf(output, pairs))
         return UsageError("PATCH must not be one of the archives", kUsage);
-    for (const ArchivePair& pair : pairs)
+    for (const ArchivePair& pair : pairs) {
         diff.CompareArchives(pair.name, pair.originalPath, pair.translatedPath);
+        CheckKinds(pair, diff);
+    }
     if (!diff.Problems().empty()) {
         ReportProblems(diff, pairs);
         return kExitFailed;

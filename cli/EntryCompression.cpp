@@ -82,6 +82,39 @@ bool InflatePayload(CFileStream& in, std::uint64_t storedSize, const std::uint8_
     return false;
 }
 
+bool InflateExactly(const std::string& data, std::size_t expected, std::string& content)
+{
+    // No entry of the game holds more than this; a damaged size word must not
+    // make us reserve gigabytes.
+    constexpr std::size_t kLargestContent = 64u << 20;
+    if (expected > kLargestContent)
+        return false;
+    content.assign(expected, '\0');
+    CInflateStream inflater;
+    if (!inflater.Ready())
+        throw std::bad_alloc(); // zlib cannot start only without memory
+    z_stream& stream = *inflater;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(content.data());
+    stream.avail_out = static_cast<uInt>(expected);
+    // One byte of room more than expected would show a longer stream; none is
+    // needed: a stream that wants more output stops with Z_BUF_ERROR or Z_OK.
+    const int status = inflate(&stream, Z_FINISH);
+    return status == Z_STREAM_END && stream.avail_out == 0 && stream.avail_in == 0;
+}
+
+std::string Deflate(const std::string& content)
+{
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::string payload(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(payload.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+                  static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::bad_alloc(); // its only failure with a bound-sized buffer
+    payload.resize(size);
+    return payload;
+}
+
 std::string EncodeContent(const std::string& content, std::uint8_t* header)
 {
     const bool mirrors =
@@ -89,12 +122,7 @@ std::string EncodeContent(const std::string& content, std::uint8_t* header)
     std::string payload = content;
     std::uint32_t contentSizeWord = 0;
     if (IsCompressed(header) && !content.empty()) {
-        uLongf size = compressBound(static_cast<uLong>(content.size()));
-        payload.assign(size, '\0');
-        if (compress2(reinterpret_cast<Bytef*>(payload.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
-                      static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
-            throw std::bad_alloc(); // its only failure with a bound-sized buffer
-        payload.resize(size);
+        payload = Deflate(content);
         contentSizeWord = static_cast<std::uint32_t>(content.size());
     }
     SetHeaderWord(header, kStoredSizeWord, static_cast<std::uint32_t>(payload.size()));

@@ -30,6 +30,13 @@ bool IsCompressed(const std::uint8_t* header);
 bool InflatePayload(CFileStream& in, std::uint64_t storedSize, const std::uint8_t* header, const ContentSink& sink,
                     std::string& problem);
 
+// One zlib stream held in memory: inflated only when it gives exactly
+// expected bytes and ends where the data ends; expected is checked against a
+// bound before memory is reserved.
+bool InflateExactly(const std::string& data, std::size_t expected, std::string& content);
+// Content as one zlib stream, as the game's entries keep it.
+std::string Deflate(const std::string& content);
+
 // The payload that stores content in an entry that had this header, and the
 // header words set to match: compressed where the entry was (an empty content
 // is stored as it is: it has no size to put in word 6).

@@ -3,6 +3,8 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "EntryFiles.h"
+#include "EntryKind.h"
 #include "GamePaths.h"
 #include "JsonWriter.h"
 #include "TerminalText.h"
@@ -23,10 +25,16 @@ constexpr char kUsage[] =
     "\n"
     "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
     "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
-    "pack' puts edited files back). Without NAMEs every entry is written. An\n"
-    "entry whose name is not a safe file name (a separator, ':', a device name,\n"
-    "\"..\", ...) is skipped and reported; of entries that share a name, letter\n"
-    "case aside, only the first is written.\n"
+    "pack' puts edited files back). A picture, palette or sprite becomes NAME.bmp,\n"
+    "an 8-bit BMP keeping its palette and every pixel's index (a sprite's colours\n"
+    "live in another archive: its palette is a grey ramp); a font (*.fnt) becomes\n"
+    "NAME.bmp, a sheet of its 256 glyphs, and NAME.txt, their metrics. An entry\n"
+    "stored in a form lodpatch does not read is written only with --raw.\n"
+    "Without NAMEs every entry is written. An entry whose name is not a safe\n"
+    "file name (a separator, ':', a device name, \"..\", ...) is skipped and\n"
+    "reported; of entries that share a file name, letter case aside, only the\n"
+    "first is written. The game's names are Windows-1250; outside Windows the\n"
+    "files are named in UTF-8, as 'lodpatch list' shows them.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
@@ -108,30 +116,53 @@ bool MakeFolder(const std::string& folder)
     return std::filesystem::is_directory(folder, error);
 }
 
-// The raw bytes of the name make the file name, as the game spells it.
+// The name makes the file name as the file system spells it (UTF-8 here).
 std::string PathFor(const std::string& name, const ExtractJob& job)
 {
     const std::string& dir = job.outDir;
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
-    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
+    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + EntryFileName(name);
+}
+
+// A symbolic link already in DIR is reported and left alone; anything else
+// there (a file, a hard link) is replaced by a new file, never written through.
+bool CreateIn(const std::string& path, const ExtractJob& job, CFileStream& out)
+{
+    const std::string& dir = job.outDir;
+    if (IsSymlink(path)) {
+        ReportFailure("\"" + TerminalText(path, {dir}) + "\" is a symbolic link; not written", path);
+        return false;
+    }
+    if (!out.Create(path)) {
+        std::fprintf(stderr, "lodpatch: cannot create \"%s\": %s\n", TerminalText(path, {dir}).c_str(),
+                     out.ErrorText().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
+{
+    const std::string path = PathFor(file.name, job);
+    CFileStream out;
+    if (!CreateIn(path, job, out))
+        return false;
+    if (out.Write(file.bytes.data(), file.bytes.size()) && out.Close())
+        return true;
+    out.Close();
+    std::remove(path.c_str());
+    ReportFailure("cannot write \"" + TerminalText(path, {job.outDir}) + "\": " + out.ErrorText(), path,
+                  out.ErrorText());
+    return false;
 }
 
 bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
 {
     const std::string& dir = job.outDir;
     const std::string path = PathFor(archive.NameOf(entry), job);
-    // A symbolic link already in DIR is reported and left alone; anything else
-    // there (a file, a hard link) is replaced by a new file, never written through.
-    if (IsSymlink(path)) {
-        ReportFailure("\"" + TerminalText(path, {dir}) + "\" is a symbolic link; not written", path);
-        return false;
-    }
     CFileStream out;
-    if (!out.Create(path)) {
-        std::fprintf(stderr, "lodpatch: cannot create \"%s\": %s\n", TerminalText(path, {dir}).c_str(),
-                     out.ErrorText().c_str());
+    if (!CreateIn(path, job, out))
         return false;
-    }
     std::string problem; // in the entry's data, not in the writing
     if ((job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
         return true;
@@ -147,24 +178,54 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     return false;
 }
 
+// Whether no earlier entry took any of these file names; they are taken when
+// none did.
+bool FirstToUse(const std::vector<EditedFile>& files, std::set<std::string>& namesWritten)
+{
+    for (const EditedFile& file : files)
+        if (namesWritten.count(FoldedAscii(EntryFileName(file.name))) != 0)
+            return false;
+    for (const EditedFile& file : files)
+        namesWritten.insert(FoldedAscii(EntryFileName(file.name)));
+    return true;
+}
+
+// A picture's or font's files; those written are listed.
+bool WriteFiles(const std::vector<EditedFile>& files, const ExtractJob& job, const std::string& name,
+                std::vector<WrittenFile>& written)
+{
+    for (const EditedFile& file : files) {
+        if (!WriteEditedFile(file, job))
+            return false;
+        written.push_back({name, PathFor(file.name, job)});
+    }
+    return true;
+}
+
 // Writes what it can; false when any selected entry was refused or failed.
 bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& selected, const ExtractJob& job,
                 std::vector<WrittenFile>& written)
 {
     bool allWritten = true;
     std::set<std::string> namesWritten; // folded, as the game compares them
+    const bool sprites = IsSpritesArchive(archive);
     for (const LodEntry* entry : selected) {
         const std::string name = archive.NameOf(*entry);
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
+        std::string stored;
+        const std::vector<EditedFile> files =
+            job.whole ? std::vector<EditedFile>()
+                      : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
         if (!IsSafeFileName(name)) {
             ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
                           "\" not written: its name is not a safe file name");
             allWritten = false;
-        } else if (!namesWritten.insert(FoldedAscii(name)).second) {
+        } else if (!FirstToUse(files.empty() ? std::vector<EditedFile>{{name, {}}} : files, namesWritten)) {
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
                          TerminalText(name).c_str());
-        } else if (WriteEntry(archive, *entry, job)) {
-            written.push_back({name, PathFor(name, job)});
+        } else if (files.empty() ? WriteEntry(archive, *entry, job) : WriteFiles(files, job, name, written)) {
+            if (files.empty())
+                written.push_back({name, PathFor(name, job)});
         } else {
             allWritten = false;
         }
@@ -212,7 +273,9 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
         std::string list;
         for (const std::string& name : unmatched)
             list += (list.empty() ? "\"" : ", \"") + name + "\"";
-        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written", path);
+        ReportFailure("no entry named " + list + " in \"" + path + "\"; nothing written ('lodpatch list " + path +
+                          "' shows its entries)",
+                      path);
         return false;
     }
     if (!MakeFolder(job.outDir)) {

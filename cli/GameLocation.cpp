@@ -1,11 +1,13 @@
 #include "GameLocation.h"
 
+#include "AsciiCase.h"
 #include "CommandFailure.h"
 #include "ConsoleSystem.h"
 #include "GamePaths.h"
 #include "InstallSequence.h"
 #include "IStatusSink.h"
 #include "PathText.h"
+#include "TerminalText.h"
 #include "Texts.h"
 
 #include <cstdio>
@@ -37,6 +39,29 @@ std::optional<std::string> LocateThrough(ISystem& system, IStatusSink& sink, con
     return sequence.m_strGameDir;
 }
 
+// What is wrong with a folder given as --game-dir, said with what to give
+// instead: a missing folder, the data folder itself (the archives would be
+// looked for a level too deep), a folder without one; empty when it is a game's.
+std::string GameDirMistake(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    const std::string shown = "--game-dir " + TerminalText(dir, {dir});
+    std::error_code error;
+    if (!fs::is_directory(dir, error))
+        return shown + ": no such folder; give the game's folder, the one that holds Data";
+    const std::string gameDir = WithSeparator(dir);
+    CConsoleSystem system;
+    if (fs::is_directory(system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size()), error))
+        return {};
+    const fs::path folder = fs::path(gameDir).parent_path(); // without the separator
+    if (EqualsAsciiNoCase(NarrowPath(folder.filename()), texts::kDataFolder)) {
+        const std::string parent = folder.has_parent_path() ? NarrowPath(folder.parent_path()) : ".";
+        return shown + " is the game's data folder; give the folder that holds it: --game-dir " +
+               TerminalText(parent, {parent});
+    }
+    return shown + " holds no Data folder; give the game's folder, the one that holds Data";
+}
+
 } // namespace
 
 std::string GameDirProblem(const CCommandLine& line)
@@ -54,8 +79,13 @@ std::string GameDirProblem(const CCommandLine& line)
 
 std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& sink, const std::string& patchPath)
 {
-    if (const std::optional<std::string> dir = line.Value(kGameDirOption))
+    if (const std::optional<std::string> dir = line.Value(kGameDirOption)) {
+        if (const std::string mistake = GameDirMistake(*dir); !mistake.empty()) {
+            ReportFailure(mistake, *dir);
+            return std::nullopt;
+        }
         return WithSeparator(*dir);
+    }
 #ifdef _WIN32
     CConsoleSystem system;
     const std::optional<std::string> gameDir = LocateThrough(system, sink, patchPath);
@@ -77,7 +107,7 @@ std::optional<std::string> LocateGameDir(const CCommandLine& line, IStatusSink& 
 #endif
 }
 
-std::string LocatePatch(const std::string& gameDir)
+std::optional<std::string> LocatePatch(const std::string& gameDir)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -87,5 +117,12 @@ std::string LocatePatch(const std::string& gameDir)
     const fs::path beside = gameFolder.parent_path() / texts::kPatchFileName;
     if (gameFolder.has_parent_path() && fs::is_regular_file(beside, error))
         return NarrowPath(beside);
-    return texts::kPatchFileName;
+    std::string where = "in the current folder";
+    if (gameFolder.has_parent_path()) {
+        const std::string besideFolder = NarrowPath(gameFolder.parent_path());
+        where += ", nor beside the game's folder in \"" + TerminalText(besideFolder, {besideFolder}) + "\"";
+    }
+    ReportFailure(std::string("no ") + texts::kPatchFileName + " " + where + "; give --patch FILE",
+                  texts::kPatchFileName);
+    return std::nullopt;
 }

@@ -2,13 +2,17 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "AsciiCase.h"
 #include "ConsoleSystem.h"
-#include "EntryCompression.h"
+#include "EntryFiles.h"
+#include "EntryKind.h"
 #include "JsonWriter.h"
 #include "PathText.h"
 #include "TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -22,18 +26,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"
+    "Usage: lodpatch pack ARCHIVE FILE... -o NEW [--raw] [--from-utf8] [--json] [-q]\n"
     "\n"
     "Writes NEW, a copy of the LOD archive in which each FILE replaces the entries\n"
     "of its file name (the letter case of A to Z does not matter), as 'lodpatch\n"
     "extract' wrote them: an entry the game keeps compressed is compressed again,\n"
-    "and its header's size words are set to match. A FILE whose content the entry\n"
-    "already holds leaves the entry as it was, byte for byte. Every other entry is\n"
-    "copied unchanged; NEW is packed as the installer packs an archive.\n"
+    "and its header's size words are set to match. A picture, palette or sprite\n"
+    "comes back from NAME.bmp (8-bit, or true colour whose every colour is in\n"
+    "the palette), re-encoded as the game stores it, smaller levels rebuilt; a\n"
+    "font from NAME.bmp and NAME.txt (its glyph sheet and metrics; either names\n"
+    "both). A FILE whose content the entry already holds leaves the entry as it\n"
+    "was, byte for byte. A FILE of another kind than its entry (a picture for a\n"
+    "text, an entry as stored) is refused; nothing is written. Every other entry\n"
+    "is copied unchanged; NEW is packed as the installer packs an archive.\n"
     "\n"
     "  ARCHIVE  the LOD archive to start from, such as original/Data/events.lod\n"
-    "  FILE     an edited entry, such as texts/global.txt\n"
+    "  FILE     an edited entry, such as texts/global.txt or pictures/title.bmp\n"
     "  -o NEW   the archive to write; never ARCHIVE itself\n"
+    "  --raw    each FILE is an entry as stored, as 'extract --raw' wrote it\n"
+    "  --from-utf8\n"
+    "           convert texts from UTF-8 to Windows-1250, which the game reads\n"
+    "           (without it a text that looks like UTF-8 gets a warning)\n"
     "  --json   report as one JSON object on stdout (errors stay on stderr)\n"
     "  -q, --quiet\n"
     "           only errors and warnings: no count of the entries replaced\n";
@@ -41,8 +54,7 @@ constexpr char kUsage[] =
 // One entry's data in the new archive.
 struct PackedEntry {
     bool replaced = false;
-    std::uint8_t header[kEntryHeaderBytes] = {};
-    std::string payload;
+    std::string stored; // name copy, header and payload
 };
 
 std::string FileNameOf(const std::string& path)
@@ -50,80 +62,126 @@ std::string FileNameOf(const std::string& path)
     return NarrowPath(fs::path(path).filename());
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
+bool IsFontName(const std::string& name)
 {
-    CFileStream in;
-    if (!in.Open(path, "rb") || in.Size() > std::numeric_limits<std::uint32_t>::max())
+    return name.size() > 4 && FoldedAscii(name.substr(name.size() - 4)) == ".fnt";
+}
+
+// The name a file gives its entry where no entry has the file's own name: the
+// file's name less .bmp (a picture, palette, sprite or glyph sheet), or less
+// .txt for a font's metrics.
+bool PicksWithoutSuffix(const std::string& fileName, const std::string& entryName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos)
         return false;
-    bytes.assign(static_cast<std::size_t>(in.Size()), '\0');
-    return in.Read(bytes.data(), bytes.size());
+    const std::string suffix = FoldedAscii(fileName.substr(dot));
+    return (suffix == ".bmp" || (suffix == ".txt" && IsFontName(entryName))) &&
+           NamePicks(fileName.substr(0, dot), entryName);
+}
+
+// The entries a file names: those of its name, else those of its name less
+// the suffix extract gave it.
+std::vector<std::size_t> EntriesNamed(const CArchiveReader& archive, const std::string& fileName)
+{
+    std::vector<std::size_t> exact, withoutSuffix;
+    for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
+        const std::string entryName = archive.NameOf(archive.Entries()[i]);
+        if (NamePicks(fileName, entryName))
+            exact.push_back(i);
+        else if (PicksWithoutSuffix(fileName, entryName))
+            withoutSuffix.push_back(i);
+    }
+    return exact.empty() ? withoutSuffix : exact;
+}
+
+// A font's glyph sheet and metrics both name it.
+bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
+{
+    if (!IsFontName(entryName))
+        return false;
+    const auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
+    return a != b && stem(a) == stem(b);
+}
+
+// A FILE that is not there, most often a pattern such as texts/*.txt that
+// the shell matched to nothing and passed on as it was.
+void ReportMissingFile(const std::string& file, const std::string& archivePath)
+{
+    std::string message = "no such file \"" + TerminalText(file, {file}) + "\"";
+    if (file.find_first_of("*?[") != std::string::npos)
+        message += " (no file matched the pattern); 'lodpatch list " + TerminalText(archivePath, {archivePath}) +
+                   "' shows the entries, whose names the files take";
+    ReportFailure(message, file, std::strerror(ENOENT));
 }
 
 // The entries each file replaces; empty with the problems printed when a file
-// names no entry or two files name the same one.
-std::optional<std::map<std::size_t, std::string>> MatchFiles(const CArchiveReader& archive,
-                                                             const std::vector<std::string>& files)
+// is missing, names no entry, or names one another file names too.
+std::optional<std::map<std::size_t, std::string>>
+MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const std::vector<std::string>& files)
 {
     std::map<std::size_t, std::string> fileOf; // entry index -> file
     bool ok = true;
     for (const std::string& file : files) {
+        if (std::error_code error; !fs::exists(fs::symlink_status(file, error))) {
+            ReportMissingFile(file, archivePath);
+            ok = false;
+            continue;
+        }
         const std::string name = FileNameOf(file);
-        bool found = false;
-        for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
-            if (!NamePicks(name, archive.NameOf(archive.Entries()[i])))
-                continue;
-            found = true;
-            if (!fileOf.emplace(i, file).second) {
+        const std::vector<std::size_t> named = EntriesNamed(archive, name);
+        for (const std::size_t i : named) {
+            if (!fileOf.emplace(i, file).second && !SameFont(archive.NameOf(archive.Entries()[i]), fileOf[i], file)) {
                 ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +
                                   TerminalText(archive.NameOf(archive.Entries()[i])) + "\"",
                               file);
                 ok = false;
             }
         }
-        if (!found) {
-            ReportFailure("no entry named \"" + name + "\" in the archive", file);
+        if (named.empty()) {
+            ReportFailure("no entry named \"" + name + "\" in the archive; 'lodpatch list " +
+                              TerminalText(archivePath, {archivePath}) +
+                              "' shows its entries, whose names the files take",
+                          file);
             ok = false;
         }
     }
     return ok ? std::optional(fileOf) : std::nullopt;
 }
 
-// Encodes every file for its entry; an entry whose content is the file's keeps
-// its stored bytes, so that an unchanged file changes nothing.
-bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::string>& fileOf,
+// Encodes every file for its entry, as its kind asks; an entry whose content
+// is the file's keeps its stored bytes, so that an unchanged file changes nothing.
+bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::string>& fileOf, const PackChoice& choice,
                  std::vector<PackedEntry>& packed)
 {
+    const bool sprites = IsSpritesArchive(archive);
+    bool ok = true;
     for (const auto& [index, file] : fileOf) {
         const LodEntry& entry = archive.Entries()[index];
-        std::string content;
-        if (!ReadFile(file, content)) {
-            ReportFailure("cannot read \"" + file + "\" (or it is 4 GiB or more)", file);
+        const std::string name = archive.NameOf(entry);
+        const std::string what = "entry " + std::to_string(index + 1) + " \"" + TerminalText(name) + "\"";
+        std::string stored;
+        const EntryKind kind = ReadKind(archive, entry, sprites, stored);
+        if (stored.empty() && entry.size > 0) {
+            ReportFailure(what + ": it cannot be read, or is too large to be looked into: " + archive.ErrorText(),
+                          file);
             return false;
         }
-        PackedEntry& target = packed[index];
-        std::uint8_t nameCopy[64];
-        if (const ReadResult read = archive.ReadPrefix(entry, nameCopy, target.header); !read) {
-            std::fprintf(stderr, "lodpatch: entry %zu \"%s\": %s\n", index + 1,
-                         TerminalText(archive.NameOf(entry)).c_str(), archive.ReasonFor(read).c_str());
-            return false;
-        }
-        // Only content of the same size can be the same: the entry is inflated
-        // no further than the file's size.
-        const std::uint64_t currentSize =
-            IsCompressed(target.header) ? HeaderWord(target.header, kContentSizeWord) : entry.payloadSize;
-        std::string current;
-        std::string problem;
-        if (currentSize == content.size() && !archive.ReadContent(entry, current, problem)) {
-            ReportFailure("entry " + std::to_string(index + 1) + " \"" + TerminalText(archive.NameOf(entry)) +
-                          "\": " + (problem.empty() ? "cannot read it" : problem));
-            return false;
-        }
-        if (currentSize == content.size() && content == current)
+        const PackResult result = PackFile(kind, name, stored, archive.Variant(), sprites, file, choice);
+        if (!result.ok) {
+            ReportFailure("\"" + file + "\" for " + what + ": " + result.problem, file);
+            ok = false;
             continue;
-        target.payload = EncodeContent(content, target.header);
-        target.replaced = true;
+        }
+        if (!result.warning.empty())
+            std::fprintf(stderr, "lodpatch: warning: \"%s\" for %s: %s\n", file.c_str(), what.c_str(),
+                         result.warning.c_str());
+        if (result.unchanged)
+            continue;
+        packed[index].stored = result.stored;
+        packed[index].replaced = true;
     }
-    return true;
+    return ok;
 }
 
 // The directory and every entry's data, packed in directory order.
@@ -134,11 +192,13 @@ bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packe
     std::vector<std::uint32_t> sizes;
     std::uint64_t total = std::uint64_t{layout.recordBytes} * entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        sizes.push_back(packed[i].replaced ? layout.prefixBytes + static_cast<std::uint32_t>(packed[i].payload.size())
-                                           : entries[i].size);
+        if (packed[i].stored.size() > std::numeric_limits<std::uint32_t>::max()) {
+            ReportFailure("the new archive would not fit the format's 4 GiB");
+            return false;
+        }
+        sizes.push_back(packed[i].replaced ? static_cast<std::uint32_t>(packed[i].stored.size()) : entries[i].size);
         total += sizes.back();
-        if (packed[i].payload.size() > std::numeric_limits<std::uint32_t>::max() - layout.prefixBytes ||
-            total > std::numeric_limits<std::uint32_t>::max()) {
+        if (total > std::numeric_limits<std::uint32_t>::max()) {
             ReportFailure("the new archive would not fit the format's 4 GiB");
             return false;
         }
@@ -160,11 +220,7 @@ bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packe
                 return false;
             continue;
         }
-        std::uint8_t nameCopy[64];
-        std::uint8_t header[kEntryHeaderBytes];
-        if (!archive.ReadPrefix(entries[i], nameCopy, header) || !out.Write(nameCopy, layout.nameBytes) ||
-            !out.Write(packed[i].header, kEntryHeaderBytes) ||
-            !out.Write(packed[i].payload.data(), packed[i].payload.size()))
+        if (!out.Write(packed[i].stored.data(), packed[i].stored.size()))
             return false;
     }
     return true;
@@ -195,7 +251,7 @@ struct PackCounts {
 };
 
 bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output,
-          PackCounts& counts)
+          const PackChoice& choice, PackCounts& counts)
 {
     CArchiveReader archive;
     std::string problem;
@@ -203,9 +259,9 @@ bool Pack(const std::string& path, const std::vector<std::string>& files, const 
         ReportFailure(problem, path);
         return false;
     }
-    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, files);
+    const std::optional<std::map<std::size_t, std::string>> fileOf = MatchFiles(archive, path, files);
     std::vector<PackedEntry> packed(archive.Entries().size());
-    if (!fileOf || !EncodeFiles(archive, *fileOf, packed) || !WriteNew(archive, packed, output)) {
+    if (!fileOf || !EncodeFiles(archive, *fileOf, choice, packed) || !WriteNew(archive, packed, output)) {
         ReportFailure("nothing written");
         return false;
     }
@@ -230,7 +286,7 @@ void WriteReport(bool ok, const std::string& path, const std::string& output, co
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {"-o"}, {"--json", kQuietFlag, kQuietLongFlag});
+    const CCommandLine line(args, {"-o"}, {"--raw", "--from-utf8", "--json", kQuietFlag, kQuietLongFlag});
     if (!line.Error().empty())
         return UsageError(line.Error(), kUsage);
     if (line.Positionals().size() < 2)
@@ -245,7 +301,10 @@ int Run(const std::vector<std::string>& args)
     const std::string& path = line.Positionals()[0];
     const std::vector<std::string> files(line.Positionals().begin() + 1, line.Positionals().end());
     PackCounts counts;
-    const bool ok = Pack(path, files, *output, counts);
+    PackChoice choice;
+    choice.raw = line.Has("--raw");
+    choice.fromUtf8 = line.Has("--from-utf8");
+    const bool ok = Pack(path, files, *output, choice, counts);
     if (line.Has("--json"))
         WriteReport(ok, path, *output, counts);
     else if (ok && !IsQuiet(line))

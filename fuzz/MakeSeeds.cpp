@@ -83,12 +83,58 @@ bool WriteSeeds(const std::filesystem::path& folder, const Seed* seeds, std::siz
     return true;
 }
 
+std::string U16(std::uint32_t value)
+{
+    return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+std::string U32(std::uint32_t value)
+{
+    return U16(value & 0xFFFF) + U16(value >> 16);
+}
+
+// A 4 x 4 picture with two smaller levels, stored as it is, in an MMVI entry.
+std::string PictureSeed()
+{
+    std::string pixels;
+    for (int i = 0; i < 21; ++i)
+        pixels += static_cast<char>(i % 5);
+    return std::string(16, 'p') + U32(16) + U32(21) + U16(4) + U16(4) + U16(2) + U16(2) + U16(3) + U16(3) + U32(0) +
+           U32(0) + U32(0) + pixels + std::string(768, '\x40');
+}
+
+// A sprite 4 x 2, its second row empty.
+std::string SpriteSeed()
+{
+    return std::string(12, 's') + U32(2) + U16(4) + U16(2) + std::string(8, '\0') + U32(0) + U16(1) + U16(2) +
+           U32(0) + U16(0xFFFF) + U16(0xFFFF) + U32(2) + "\x05\x06";
+}
+
+// A font of two glyphs, A and B, two rows high.
+std::string FontSeed()
+{
+    std::string font = std::string("AB\0\0\0", 5) + U16(2) + std::string(25, '\0');
+    for (int c = 0; c < 256; ++c)
+        font += U32(1) + U32(c == 'A' || c == 'B' ? 1 : 0) + U32(1);
+    for (int c = 0; c < 256; ++c)
+        font += U32(c == 'B' ? 2 : 0);
+    return font + "\xFF\x01\xFF\xFF";
+}
+
+// A BMP of 2 x 2 pixels in 24 bits, as an editor saves one.
+std::string BmpSeed()
+{
+    return "BM" + U32(70) + U32(0) + U32(54) + U32(40) + U32(2) + U32(2) + U16(1) + U16(24) + U32(0) + U32(16) +
+           U32(0) + U32(0) + U32(0) + U32(0) +
+           std::string("\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0A\x0B\x0C\0\0", 16);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <patch folder> <lod folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds <patch folder> <lod folder> <picture folder>\n");
         return 2;
     }
     const Seed patches[] = {
@@ -103,7 +149,14 @@ int main(int argc, char** argv)
         {"mm6-scattered.lod", Archive(LodVariant::MMVI, true)},
         {"mm6-empty.lod", CLodWriter(LodVariant::MMVI).Build()},
     };
-    if (!WriteSeeds(argv[1], patches, std::size(patches)) || !WriteSeeds(argv[2], archives, std::size(archives))) {
+    const Seed pictures[] = {
+        {"picture.entry", PictureSeed()},
+        {"sprite.entry", SpriteSeed()},
+        {"font.fnt", FontSeed()},
+        {"true-colour.bmp", BmpSeed()},
+    };
+    if (!WriteSeeds(argv[1], patches, std::size(patches)) || !WriteSeeds(argv[2], archives, std::size(archives)) ||
+        !WriteSeeds(argv[3], pictures, std::size(pictures))) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds\n");
         return 1;
     }

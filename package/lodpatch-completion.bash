@@ -7,13 +7,21 @@ _lodpatch_commands()
     "$1" --help 2>/dev/null | awk '/^Commands:/ { listing = 1; next } /^$/ { listing = 0 } listing { print $1 }'
 }
 
+# The entry names of an archive, one a line, as 'lodpatch list' shows them.
+_lodpatch_entries()
+{
+    "$1" list -- "$2" 2>/dev/null | awk '
+        / NAME$/ { columns = NF - 1; next }
+        columns { for (i = 0; i < columns; i++) sub(/^ *[^ ]+ +/, ""); print }'
+}
+
 _lodpatch()
 {
     local cur prev words cword
     _init_completion || return
 
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W '$(_lodpatch_commands "$1") --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W '$(_lodpatch_commands "$1") help --help --version' -- "$cur"))
         return
     fi
     local command=${words[1]}
@@ -38,18 +46,17 @@ _lodpatch()
     esac
 
     # The positional arguments: which one is this? After "--" every word is one.
-    local i position=0 ended=
+    local i position=0 ended= archive=
     for ((i = 2; i < cword; i++)); do
-        if [[ $ended ]]; then
-            ((position++))
-            continue
+        if [[ ! $ended ]]; then
+            case ${words[i]} in
+                --) ended=1 && continue ;;
+                --game-dir | --wine-prefix | --backup | --patch | -o | --output) ((i++)) && continue ;;
+                -*) continue ;;
+            esac
         fi
-        case ${words[i]} in
-            --) ended=1 ;;
-            --game-dir | --wine-prefix | --backup | --patch | -o | --output) ((i++)) ;;
-            -*) ;;
-            *) ((position++)) ;;
-        esac
+        ((position == 0)) && archive=${words[i]}
+        ((position++))
     done
 
     if [[ $cur == -* && ! $ended ]]; then
@@ -66,6 +73,10 @@ _lodpatch()
                 _filedir '@(lod|LOD)'
             elif [[ $command == pack ]]; then
                 _filedir
+            else
+                [[ $archive == \~* ]] && __expand_tilde_by_ref archive
+                local IFS=$'\n'
+                COMPREPLY=($(compgen -W '$(_lodpatch_entries "$1" "$archive")' -- "$cur"))
             fi
             ;;
         restore) _filedir -d ;;

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${FUZZ_SECONDS:-30}"
-targets=(fuzz_patch_reader fuzz_lod_reader)
+targets=(fuzz_patch_reader fuzz_lod_reader fuzz_picture_decoders)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLODPATCH_FUZZ=ON
 cmake --build "$build" --target fuzz_seeds "${targets[@]}"

@@ -7,12 +7,13 @@ packages=(
   g++ cmake ninja-build        # the native build
   zlib1g-dev libz-mingw-w64-dev  # zlib, for lodpatch and lodpatch.exe (linked statically)
   help2man dpkg-dev file bash-completion  # lodpatch's man page, its .deb (dpkg-shlibdeps) and completion test
+  lintian                      # the Debian package checked as Debian checks its own
   googletest libbenchmark-dev  # tests and benchmarks
   nlohmann-json3-dev           # the tests parse lodpatch's JSON (the program does not use it)
   clang libclang-rt-14-dev     # libFuzzer targets and sanitizer runtimes
   clang-format                 # the sources' layout (scripts/check-format.sh)
   g++-mingw-w64-i686           # the Windows build
-  zip                          # the distribution's reproducible NaVU-<version>.zip
+  zip unzip                    # the distribution's reproducible NaVU-<version>.zip, and its check
   wine wine32:i386 fonts-wine  # runs it; wine32 is the 32-bit half Win32 programs need
   g++-mingw-w64-x86-64-posix wine64  # the tests' stand-in where 32-bit programs cannot run
   xvfb xdotool imagemagick     # a display for Wine, driving and capturing its windows

@@ -24,7 +24,7 @@ export LC_ALL=C.UTF-8
 
 # Configures and builds a Windows build folder: build_windows FOLDER TOOLCHAIN.
 build_windows() {
-  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" -DBUILD_TESTING=ON >/dev/null
   cmake --build "$1" -j "$jobs"
 }
 build_windows build-win mingw-i686

@@ -1,4 +1,5 @@
 #include "CommandRun.h"
+#include "Cp1250.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
 #include "JsonReport.h"
@@ -209,10 +210,10 @@ TEST(InspectExtract, WritesPayloadsOrWholeEntriesUnderTheirNames)
         const Outcome all = Lodpatch(folder, "extract game/data/a.lod -o out/new");
         EXPECT_EQ(all.status, 0) << all.err;
         EXPECT_EQ(all.out, "2 files written to out/new\n");
-        // The file is named by the entry's own bytes (Windows-1250), as the game has it.
-        EXPECT_EQ(FilesIn(folder.Root() + "out/new"), (std::vector<std::string>{"Příliš.txt", "global.txt"}));
+        // The file is named by the entry's name in UTF-8, as list shows it.
+        EXPECT_EQ(FilesIn(folder.Root() + "out/new"), (std::vector<std::string>{u8"Příliš.txt", "global.txt"}));
         EXPECT_EQ(ReadWholeFile(folder.Root() + "out/new/global.txt"), "abc");
-        EXPECT_EQ(ReadWholeFile(folder.Root() + "out/new/Příliš.txt"), "hello");
+        EXPECT_EQ(ReadWholeFile(folder.Root() + u8"out/new/Příliš.txt"), "hello");
 
         // Names from the terminal pick by bytes or by UTF-8, A to Z in any case.
         const Outcome picked =
@@ -223,7 +224,7 @@ TEST(InspectExtract, WritesPayloadsOrWholeEntriesUnderTheirNames)
             stored.resize(LayoutOf(variant).nameBytes, '\0');
             stored.append(entry.header.begin(), entry.header.end());
             stored += entry.payload;
-            EXPECT_EQ(ReadWholeFile(folder.Root() + "raw/" + entry.name), stored) << entry.name;
+            EXPECT_EQ(ReadWholeFile(folder.Root() + "raw/" + Cp1250ToUtf8(entry.name)), stored) << entry.name;
         }
 
         const Outcome one = Lodpatch(folder, "extract -o one game/data/a.lod gLoBaL.tXt");

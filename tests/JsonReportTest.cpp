@@ -96,7 +96,8 @@ const ReportCase kCases[] = {
     {"apply --game-dir game --dry-run", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:0 sections:a", nullptr},
     {"apply --game-dir game --backup backup", "apply", 0, "dryRun:b patch:s gameDir:s backupDir:s sections:a",
      nullptr},
-    {"apply --game-dir missing", "apply", 1, "dryRun:b patch:s gameDir:s sections:a", "missing/data/EVENTS.LOD"},
+    {"apply --game-dir game --patch missing.ptc", "apply", 1, "dryRun:b patch:s gameDir:s sections:a", "missing.ptc"},
+    {"apply --game-dir missing", "apply", 1, "dryRun:b patch:0 gameDir:0 sections:a", "missing"},
     {"restore backup --game-dir game", "restore", 0, "backupDir:s gameDir:s archives:a", nullptr},
     {"restore missing --game-dir game", "restore", 1, "backupDir:s gameDir:0 archives:a", "missing"},
 };

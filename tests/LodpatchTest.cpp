@@ -59,7 +59,8 @@ TEST(Lodpatch, ApplyFindsThePatchHereOrBesideTheGameFolder)
 TEST(Lodpatch, AFailureGoesToStderrWithStatusOne)
 {
     CGameFolder folder;
-    const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game");
+    fs::create_directories(folder.Root() + "game/Data");
+    const Outcome missing = RunIn(folder.Root(), kLodpatch + " apply --game-dir=game --patch RO7ZO.PTC");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err,
               u8"Chyba: Nelze otevřít soubor \"RO7ZO.PTC\".\n"
@@ -238,7 +239,7 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
 
         // help CMD is CMD --help.
         {"help CMD", "lodpatch help pack >h.txt && lodpatch pack --help | cmp - h.txt && head -1 h.txt", 0,
-         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--json] [-q]\n"), Is("")},
+         Is("Usage: lodpatch pack ARCHIVE FILE... -o NEW [--raw] [--from-utf8] [--json] [-q]\n"), Is("")},
         {"help", "lodpatch help", 0, Has("\nCommands:\n"), Is("")},
         {"help of a typo", "lodpatch help dif", 2, Is(""), Has("; did you mean \"diff\"?\n")},
 
@@ -263,9 +264,10 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
         {"apply on a terminal", OnTerminal("lodpatch apply --game-dir demo/game"), 0,
          EndsWith(
              "Upravuje se soubor \"icons.lod\"...\r\n\r[........................................]   0 %"
-             "\r[##########..............................]  25 %\r[####################....................]  50 %"
-             "\r[##############################..........]  75 %\r[########################################] 100 %"
-             "\r\n"),
+             "\r[#####...................................]  14 %\r[###########.............................]  28 %"
+             "\r[################........................]  42 %\r[######################..................]  57 %"
+             "\r[############################............]  71 %\r[##################################......]  85 %"
+             "\r[########################################] 100 %\r\n"),
          Is("")},
 
         // diff: names escaped, entries counted from 1, and a warning when nothing differs.
@@ -291,6 +293,65 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
         const Outcome outcome = RunIn(root, WithPrograms(c.command));
         EXPECT_EQ(outcome.status, c.status) << c.what << "\n" << outcome.err;
         EXPECT_TRUE(c.out.Matches(outcome.out)) << c.what << ": stdout\n" << testing::PrintToString(outcome.out);
+        EXPECT_TRUE(c.err.Matches(outcome.err)) << c.what << ": stderr\n" << testing::PrintToString(outcome.err);
+    }
+}
+
+// An argument refused for what it names (not for how it is written) is a
+// failure, status 1, whose message says what to give instead. The rows run in
+// order in one folder: the demo game, its patch moved out of reach as demo.ptc.
+TEST(Lodpatch, ARefusedArgumentSaysWhatToGiveInstead)
+{
+    CGameFolder folder;
+    const std::string root = folder.Root();
+    ASSERT_EQ(RunIn(root, std::string(MAKE_DEMO_EXE) + " demo && mv demo/RO7ZO.PTC demo.ptc").status, 0);
+    const std::string give = "; give the game's folder, the one that holds Data\n";
+    const std::string dataFolder = " is the game's data folder; give the folder that holds it: --game-dir ";
+    struct Case {
+        const char* what;
+        std::string command;
+        Expect err;
+    };
+    const Case cases[] = {
+        {"no patch here nor beside the game", "lodpatch apply --game-dir demo/game",
+         Is("lodpatch: no RO7ZO.PTC in the current folder, nor beside the game's folder in \"demo\"; "
+            "give --patch FILE\n")},
+        {"no patch here, the game here", "cd demo && lodpatch apply --game-dir game",
+         Is("lodpatch: no RO7ZO.PTC in the current folder; give --patch FILE\n")},
+        {"a missing game folder", "lodpatch apply --game-dir nowhere --patch demo.ptc",
+         Is("lodpatch: --game-dir nowhere: no such folder" + give)},
+        {"the data folder", "lodpatch apply --game-dir demo/game/Data/ --patch demo.ptc",
+         Is("lodpatch: --game-dir demo/game/Data/" + dataFolder + "demo/game\n")},
+        {"the data folder, from inside the game",
+         "cd demo/game && lodpatch apply --game-dir Data --patch ../../demo.ptc",
+         Is("lodpatch: --game-dir Data" + dataFolder + ".\n")},
+        {"a folder without Data", "lodpatch apply --game-dir demo --patch demo.ptc",
+         Is("lodpatch: --game-dir demo holds no Data folder" + give)},
+        {"restore to the data folder",
+         "lodpatch apply -q --game-dir demo/game --patch demo.ptc --backup bk && "
+         "lodpatch restore bk --game-dir demo/game/Data",
+         Is("lodpatch: --game-dir demo/game/Data" + dataFolder + "demo/game\n")},
+        {"pack: a pattern the shell matched to nothing",
+         "mkdir texts && lodpatch pack demo/game/Data/events.lod texts/*.txt -o new.lod",
+         Is("lodpatch: no such file \"texts/*.txt\" (no file matched the pattern); 'lodpatch list "
+            "demo/game/Data/events.lod' shows the entries, whose names the files take\nlodpatch: nothing written\n")},
+        {"pack: a missing file", "lodpatch pack demo/game/Data/events.lod texts/global.txt -o new.lod",
+         Is("lodpatch: no such file \"texts/global.txt\"\nlodpatch: nothing written\n")},
+        {"pack: a file that names no entry",
+         "echo x >new.txt && lodpatch pack demo/game/Data/events.lod new.txt -o new.lod",
+         Is("lodpatch: no entry named \"new.txt\" in the archive; 'lodpatch list demo/game/Data/events.lod' shows its "
+            "entries, whose names the files take\nlodpatch: nothing written\n")},
+        {"extract: no such entry", "lodpatch extract demo/game/Data/events.lod news.txt -o texts",
+         Is("lodpatch: no entry named \"news.txt\" in \"demo/game/Data/events.lod\"; nothing written ('lodpatch list "
+            "demo/game/Data/events.lod' shows its entries)\n")},
+        {"diff into a missing folder", "lodpatch diff demo/game/Data demo/game/Data -o my/RO7ZO.PTC",
+         Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
+            "in an existing folder\n")},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunIn(root, WithPrograms(c.command));
+        EXPECT_EQ(outcome.status, 1) << c.what << "\n" << outcome.err;
+        EXPECT_EQ(outcome.out, "") << c.what;
         EXPECT_TRUE(c.err.Matches(outcome.err)) << c.what << ": stderr\n" << testing::PrintToString(outcome.err);
     }
 }

@@ -121,13 +121,15 @@ TEST(Pack, UnchangedFilesGiveTheSameArchive)
     ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
     const std::string root = folder.Root() + "demo/";
     std::filesystem::create_directories(root + "packed");
-    for (const char* archive : {"events.lod", "icons.lod"}) {
+    const std::pair<const char*, int> archives[] = {{"events.lod", 4}, {"icons.lod", 7}, {"sprites.lod", 1}};
+    for (const auto& [archive, count] : archives) {
         SCOPED_TRACE(archive);
         const std::string original = "game/Data/" + std::string(archive);
         ASSERT_EQ(Lodpatch(root, "extract " + original + " -o " + archive + ".d").status, 0);
         const Outcome packed = Lodpatch(root, "pack " + original + " " + archive + ".d/* -o packed/" + archive);
         EXPECT_EQ(packed.status, 0) << packed.err;
-        EXPECT_EQ(packed.out, "packed/" + std::string(archive) + ": 0 entries replaced, 4 unchanged\n");
+        EXPECT_EQ(packed.out, "packed/" + std::string(archive) + ": 0 entries replaced, " + std::to_string(count) +
+                                  " unchanged\n");
         EXPECT_EQ(Lodpatch(root, "list packed/" + std::string(archive)).status, 0);
         EXPECT_EQ(ReadWholeFile(root + "packed/" + archive), ReadWholeFile(root + original));
     }
@@ -185,6 +187,30 @@ TEST(Pack, EditedFilesGoBackAsTheGameKeepsThemAndTheLoopCloses)
     EXPECT_EQ(ReadWholeFile(root + "game/Data/icons.lod"), ReadWholeFile(root + "translated/icons.lod"));
 }
 
+// Czech entry names are Windows-1250 bytes: extract names their files in
+// UTF-8, as list shows them, and pack takes those files back. A name with a
+// byte Windows-1250 leaves undefined keeps its bytes.
+TEST(ExtractPack, CzechEntryNamesAreUtf8FileNames)
+{
+    CGameFolder folder;
+    folder.WriteArchive("a.lod", LodOf(LodVariant::MMVI, {StoredEntryOf("p\xF8"
+                                                                        "ehled.txt",
+                                                                        "alpha"),
+                                                          StoredEntryOf("x\x81.txt", "beta")}));
+    const std::string root = folder.Root();
+    ASSERT_EQ(Lodpatch(root, "extract game/data/a.lod -o out -q").status, 0);
+    EXPECT_EQ(ReadWholeFile(root + u8"out/přehled.txt"), "alpha");
+    EXPECT_EQ(ReadWholeFile(root + "out/x\x81.txt"), "beta");
+    EXPECT_NE(Lodpatch(root, "list game/data/a.lod").out.find(u8" přehled.txt\n"), std::string::npos);
+
+    ASSERT_TRUE(WriteWholeFile(root + u8"out/přehled.txt", "ALPHA"));
+    const Outcome packed = Lodpatch(root, "pack game/data/a.lod out/* -o new.lod --json");
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    EXPECT_NE(packed.out.find("\"replacedCount\": 1"), std::string::npos) << packed.out;
+    ASSERT_EQ(Lodpatch(root, u8"extract new.lod přehled.txt -o again -q").status, 0);
+    EXPECT_EQ(ReadWholeFile(root + u8"again/přehled.txt"), "ALPHA");
+}
+
 TEST(Pack, RefusesAndWritesNothing)
 {
     CGameFolder folder;
@@ -205,8 +231,8 @@ TEST(Pack, RefusesAndWritesNothing)
     } cases[] = {
         {"game/data/a.lod x/c.txt -o new.lod", "no entry named \"c.txt\""},
         {"game/data/a.lod x/a.txt y/A.TXT -o new.lod", "both name the entry \"a.txt\""},
-        {"game/data/a.lod x/missing.txt -o new.lod", "no entry named \"missing.txt\""},
-        {"game/data/bad.lod y/a.txt -o new.lod", "its payload is no zlib stream"},
+        {"game/data/a.lod x/missing.txt -o new.lod", "no such file \"x/missing.txt\""},
+        {"game/data/bad.lod y/a.txt -o new.lod", "no zlib stream of the 5 bytes its header gives"},
         {"game/data/missing.lod x/a.txt -o new.lod", "cannot open"},
     };
     const std::string archive = folder.ReadArchive("a.lod");

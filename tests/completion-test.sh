@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # lodpatch's bash completion, called as bash calls it on Tab.
-#   completion-test.sh LODPATCH COMPLETION_SCRIPT
+#   completion-test.sh LODPATCH COMPLETION_SCRIPT MAKE_DEMO
 set -uo pipefail
 lodpatch=$1
 script=$2
+make_demo=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/files/sub"
 ln -s "$lodpatch" "$work/bin/lodpatch"
 touch "$work/files/events.lod" "$work/files/notes.txt" "$work/files/RO7ZO.PTC"
+"$make_demo" "$work/demo" >/dev/null || { echo "completion-test: make-demo failed" >&2; exit 1; }
 PATH=$work/bin:$PATH
 cd "$work/files"
 
@@ -43,7 +45,7 @@ expect 'lodpatch p' 'pack '
 expect 'lodpatch --v' '--version '
 expect 'lodpatch apply --ga' '--game-dir '
 expect 'lodpatch extract --r' '--raw '
-expect 'lodpatch pack -' '--json --quiet -o '
+expect 'lodpatch pack -' '--from-utf8 --json --quiet --raw -o '
 expect 'lodpatch restore --j' '--json '
 expect 'lodpatch diff --q' '--quiet '
 expect 'lodpatch list ' 'events.lod sub '
@@ -51,6 +53,12 @@ expect 'lodpatch info ' 'RO7ZO.PTC sub '
 expect 'lodpatch apply --game-dir ' 'sub '
 expect 'lodpatch pack events.lod n' 'notes.txt '
 expect 'lodpatch help di' 'diff '
+expect 'lodpatch he' 'help '
+# An archive's entries, from 'lodpatch list', after extract ARCHIVE; not after pack ARCHIVE.
+expect 'lodpatch extract ../demo/game/Data/events.lod ' 'global.txt npcnews.txt quests.txt scroll.txt '
+expect 'lodpatch extract -q ../demo/game/Data/events.lod global.txt q' 'quests.txt '
+expect 'lodpatch extract ../demo/game/Data/icons.lod au' 'autonote.txt '  # MMVIII: no word 4
+expect 'lodpatch extract missing.lod ' ' '
 touch -- "$work/files/-x.lod"
 expect 'lodpatch list -- -' '-x.lod '
 ((failed == 0)) && echo "completion-test: ok"

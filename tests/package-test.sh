@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of lodpatch from a built tree and checks it as a
-# player's apt would see it: the files it installs, its control fields, and
-# the version lodpatch reports.
+# player's apt would see it: the files it installs, its control fields, the
+# version lodpatch reports and the sections of its man page; then lintian.
 #   package-test.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
 build=$1
@@ -19,7 +19,7 @@ deb=${debs[0]}
 # Exactly these files, nothing else of the tree.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
 expected=$(printf '%s\n' ./usr/bin/lodpatch ./usr/share/bash-completion/completions/lodpatch \
-  ./usr/share/doc/lodpatch/copyright ./usr/share/man/man1/lodpatch.1.gz | sort)
+  ./usr/share/doc/lodpatch/changelog.gz ./usr/share/doc/lodpatch/copyright ./usr/share/man/man1/lodpatch.1.gz | sort)
 [[ $files == "$expected" ]] || fail "the package holds:"$'\n'"$files"$'\n'"wanted:"$'\n'"$expected"
 
 info=$(dpkg-deb -I "$deb")
@@ -35,7 +35,18 @@ dpkg-deb -x "$deb" "$work/root"
 first=$("$work/root/usr/bin/lodpatch" --version | head -1)
 [[ $first == "lodpatch (NaVU Installer) $version" ]] || fail "--version says \"$first\""
 page=$(gzip -dc "$work/root/usr/share/man/man1/lodpatch.1.gz")
-for wanted in '^\.TH LODPATCH "1"' '^\.SH COMMANDS' '^\.SS pack' '^\.SS apply' 'NaVU team'; do
+for wanted in '^\.TH LODPATCH "1"' '^\.SS pack' '^\.SS apply' 'NaVU team' '^\.B 130$' '^\.B WINEPREFIX$' \
+  '^\.B DATA/\$\$\$temp\.lod$' '^\.B BACKUP/lodpatch\\-backup\.txt$'; do
   grep -q "$wanted" <<<"$page" || fail "the man page lacks $wanted"
 done
-echo "package-test: $(basename "$deb") holds lodpatch $version, its man page, completion and copyright; $depends"
+sections=$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' <<<"$page" | tr '\n' ,)
+for wanted in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES 'SEE ALSO'; do
+  [[ ,$sections == *",$wanted,"* ]] || fail "the man page has no $wanted section: $sections"
+done
+# Only what the package installs may be pointed to.
+! grep -qi readme <<<"$page" || fail "the man page points to a README the package does not install"
+
+# Debian's own check of the package, warnings and pedantic notes included.
+lintian --pedantic --fail-on error,warning,pedantic "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian finds fault with the package"; }
+echo "package-test: $(basename "$deb") holds lodpatch $version, its man page, completion, changelog and copyright; lintian --pedantic finds nothing; $depends"

@@ -1,0 +1,222 @@
+#include "BmpFile.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::uint32_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+constexpr std::uint32_t kLargestSide = 32768;
+constexpr std::uint64_t kLargestArea = 64u << 20;
+
+std::uint32_t U32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::uint16_t U16(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+void Put32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void Put16(std::string& out, std::uint16_t value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8);
+}
+
+std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bits)
+{
+    return static_cast<std::uint32_t>((std::uint64_t{width} * bits + 31) / 32 * 4);
+}
+
+std::string Hex(std::uint32_t rgb)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return text;
+}
+
+// The masks an editor writes for 32-bit true colour, alpha aside.
+bool UsualMasks(const std::string& bytes, std::uint32_t masksAt)
+{
+    return masksAt + 12 <= bytes.size() && U32(bytes, masksAt) == 0xFF0000 && U32(bytes, masksAt + 4) == 0xFF00 &&
+           U32(bytes, masksAt + 8) == 0xFF;
+}
+
+bool ReadPixels(const std::string& bytes, std::uint32_t bits, std::uint32_t pixelsAt, bool topDown, BmpImage& image)
+{
+    const std::uint32_t stride = RowBytes(image.width, bits);
+    if (pixelsAt > bytes.size() || std::uint64_t{stride} * image.height > bytes.size() - pixelsAt)
+        return false;
+    const std::size_t area = std::size_t{image.width} * image.height;
+    (image.indexed ? image.indices.resize(area) : image.rgb.resize(area));
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::size_t row = pixelsAt + std::size_t{stride} * (topDown ? y : image.height - 1 - y);
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::size_t i = std::size_t{y} * image.width + x;
+            if (image.indexed) {
+                image.indices[i] = static_cast<std::uint8_t>(bytes[row + x]);
+                continue;
+            }
+            const std::size_t at = row + std::size_t{x} * (bits / 8);
+            image.rgb[i] = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+                           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+                           static_cast<unsigned char>(bytes[at]);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string EncodeBmp(const IndexedPicture& picture)
+{
+    const std::uint32_t stride = RowBytes(picture.width, 8);
+    const std::uint32_t pixelsAt = kFileHeaderBytes + kInfoHeaderBytes + 256 * 4;
+    const std::uint32_t pixelBytes = stride * picture.height;
+    std::string out = "BM";
+    Put32(out, pixelsAt + pixelBytes);
+    Put32(out, 0);
+    Put32(out, pixelsAt);
+    Put32(out, kInfoHeaderBytes);
+    Put32(out, picture.width);
+    Put32(out, picture.height);
+    Put16(out, 1);
+    Put16(out, 8);
+    Put32(out, 0);
+    Put32(out, pixelBytes);
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, 256);
+    Put32(out, 0);
+    for (int c = 0; c < 256; ++c) {
+        out += static_cast<char>(picture.palette[3 * c + 2]);
+        out += static_cast<char>(picture.palette[3 * c + 1]);
+        out += static_cast<char>(picture.palette[3 * c]);
+        out += '\0';
+    }
+    for (std::uint32_t y = picture.height; y-- > 0;) {
+        out.append(reinterpret_cast<const char*>(picture.pixels.data()) + std::size_t{y} * picture.width,
+                   picture.width);
+        out.append(stride - picture.width, '\0');
+    }
+    return out;
+}
+
+bool DecodeBmp(const std::string& bytes, BmpImage& image, std::string& problem)
+{
+    image = BmpImage();
+    if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes.compare(0, 2, "BM") != 0) {
+        problem = "it is no BMP picture";
+        return false;
+    }
+    const std::uint32_t infoBytes = U32(bytes, 14);
+    const std::int32_t width = static_cast<std::int32_t>(U32(bytes, 18));
+    const std::int32_t height = static_cast<std::int32_t>(U32(bytes, 22));
+    const std::uint16_t bits = U16(bytes, 28);
+    const std::uint32_t compression = U32(bytes, 30);
+    const std::uint32_t used = U32(bytes, 46);
+    const std::uint64_t rows = height < 0 ? -std::int64_t{height} : height;
+    if (infoBytes < kInfoHeaderBytes || infoBytes > bytes.size() - kFileHeaderBytes || width <= 0 || rows == 0 ||
+        width > static_cast<std::int32_t>(kLargestSide) || rows > kLargestSide ||
+        std::uint64_t(width) * rows > kLargestArea) {
+        problem = "its BMP header is damaged or the picture is too large";
+        return false;
+    }
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(rows);
+    const std::uint32_t tableAt = kFileHeaderBytes + infoBytes;
+    const bool plain = compression == 0;
+    const bool masked = compression == 3 && bits == 32 &&
+                        UsualMasks(bytes, infoBytes == kInfoHeaderBytes ? tableAt : kFileHeaderBytes + 40);
+    if (!(bits == 8 && plain) && !(bits == 24 && plain) && !(bits == 32 && (plain || masked))) {
+        problem = "it is a BMP of " + std::to_string(bits) + " bits per pixel" + (plain ? "" : ", compressed") +
+                  "; save it with 8 bits per pixel (indexed) or 24 bits, uncompressed";
+        return false;
+    }
+    image.indexed = bits == 8;
+    if (image.indexed) {
+        const std::uint32_t count = used == 0 ? 256 : used;
+        if (count > 256 || tableAt + std::uint64_t{count} * 4 > bytes.size()) {
+            problem = "its BMP colour table is damaged";
+            return false;
+        }
+        for (std::uint32_t c = 0; c < count; ++c)
+            for (int k : {2, 1, 0})
+                image.colours.push_back(static_cast<std::uint8_t>(bytes[tableAt + 4 * c + k]));
+    }
+    if (!ReadPixels(bytes, bits, U32(bytes, 10), height < 0, image)) {
+        problem = "the BMP file ends before its pixels do";
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t ColourAt(const BmpImage& image, std::size_t i)
+{
+    if (!image.indexed)
+        return image.rgb[i];
+    const std::size_t at = std::size_t{image.indices[i]} * 3;
+    if (at + 2 >= image.colours.size())
+        return 0x1000000; // an index past the colour table: no colour at all
+    return (std::uint32_t{image.colours[at]} << 16) | (std::uint32_t{image.colours[at + 1]} << 8) |
+           image.colours[at + 2];
+}
+
+bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours, IndexedPicture& out,
+                  std::string& problem)
+{
+    out.width = image.width;
+    out.height = image.height;
+    out.palette = palette;
+    if (image.indexed && ownColours) {
+        // The file's colours become the picture's; those it lacks stay.
+        std::copy(image.colours.begin(), image.colours.end(), out.palette.begin());
+        for (std::size_t i = 0; i < image.indices.size(); ++i)
+            if (std::size_t{image.indices[i]} * 3 >= image.colours.size()) {
+                problem = "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) +
+                          ") has an index past the BMP's colour table";
+                return false;
+            }
+        out.pixels = image.indices;
+        return true;
+    }
+    std::unordered_map<std::uint32_t, std::uint8_t> indexOf;
+    for (int c = 255; c >= 0; --c) // the first index of a colour wins
+        indexOf[(std::uint32_t{palette[3 * c]} << 16) | (std::uint32_t{palette[3 * c + 1]} << 8) |
+                palette[3 * c + 2]] = static_cast<std::uint8_t>(c);
+    const std::size_t area = std::size_t{image.width} * image.height;
+    out.pixels.resize(area);
+    for (std::size_t i = 0; i < area; ++i) {
+        const std::uint32_t colour = ColourAt(image, i);
+        const bool keepsIndex =
+            image.indexed && std::size_t{image.indices[i]} * 3 + 2 < image.colours.size() &&
+            (std::uint32_t{palette[3 * image.indices[i]]} << 16 |
+             std::uint32_t{palette[3 * image.indices[i] + 1]} << 8 | palette[3 * image.indices[i] + 2]) == colour;
+        if (keepsIndex) {
+            out.pixels[i] = image.indices[i];
+            continue;
+        }
+        const auto found = indexOf.find(colour);
+        if (found == indexOf.end()) {
+            problem = "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) +
+                      ") has the colour " + (colour > 0xFFFFFF ? std::string("of no table entry") : Hex(colour)) +
+                      ", which is not in the palette";
+            return false;
+        }
+        out.pixels[i] = found->second;
+    }
+    return true;
+}
