@@ -291,11 +291,12 @@ install_game() {
   quit_with_escape "$2"
 }
 
-# The originals kept in game folder A are the archives of game folder B. They
-# are named as the patch names them, in any letter case.
+# The originals kept in game folder A are the archives of game folder B that
+# the patch changes. They are named as the patch names them, in any letter case.
 kept_originals() {
   local archive kept
   for archive in "$2"/game/Data/*.lod; do
+    cmp -s "$archive" "$expected/game/Data/${archive##*/}" && continue
     kept=$(find "$1/game/NaVU/original" -maxdepth 1 -iname "${archive##*/}")
     [[ -n $kept ]] && cmp -s "$archive" "$kept" || return 1
   done
