@@ -115,6 +115,11 @@ bool CPatchStep::CheckSection(PatchSection& section, std::uint64_t& newSize)
     if (const ReadResult read = ReadSectionEntries(m_patch, section); !read)
         return FailSection(name, MessageFor(RewriteResult::PatchDamaged, {}), PatchFailure(read));
     const std::string archiveFile = FileOf(*archivePath);
+    // A folder on the way that is a link could lead the replacement anywhere.
+    const bool below = archiveFile.compare(0, m_folder.size(), m_folder) == 0;
+    if (m_system.PassesLink(m_folder, below ? archiveFile.substr(m_folder.size()) : NativePath(name)))
+        return FailSection(name, MessageFor(RewriteResult::CannotOpenArchive, *archivePath),
+                           {"cannot open", archiveFile, "a folder on its way is a link"});
     const ISystem::FileState state = m_system.ProbeFile(archiveFile);
     const std::string probeFailure = state == ISystem::FileState::NotAFile ? "not a file" : m_system.LastErrorText();
     if (state == ISystem::FileState::Missing || state == ISystem::FileState::NotAFile)
