@@ -91,7 +91,8 @@ RewriteResult CArchiveRewriter::ReadBack(const std::string& tempPath)
                      written.IsOpen() ? "the file is not as long as written" : written.ErrorText()};
         return RewriteResult::WriteFailed;
     }
-    if (!written.Read(headBytes, sizeof headBytes) || !std::equal(headBytes, headBytes + kLodHeadBytes, m_headBytes) ||
+    if (!written.Read(headBytes, sizeof headBytes) ||
+        !std::equal(headBytes, headBytes + kLodHeadBytes, m_headBytes) ||
         !ReadLodIndex(written, m_variant, head, entries) || !SameIndex(head, entries)) {
         m_failure = {"cannot write", tempPath, "the file does not read back as written"};
         return RewriteResult::WriteFailed;
@@ -102,7 +103,8 @@ RewriteResult CArchiveRewriter::ReadBack(const std::string& tempPath)
 bool CArchiveRewriter::SameIndex(const LodHead& head, const std::vector<LodEntry>& entries) const
 {
     if (head.directoryOffset != m_head.directoryOffset || head.contentSize != m_contentSize ||
-        head.headWord3 != m_head.headWord3 || head.entryCount != m_head.entryCount || entries.size() != m_entries.size())
+        head.headWord3 != m_head.headWord3 || head.entryCount != m_head.entryCount ||
+        entries.size() != m_entries.size())
         return false;
     const std::size_t nameBytes = LayoutOf(m_variant).nameBytes;
     std::uint32_t offset = m_directorySize;

@@ -333,8 +333,8 @@ void CFileStream::StartWriteBack()
 void CFileStream::CopyInKernel(CFileStream& from, std::uint64_t& count)
 {
 #ifdef __linux__
-    if (!s_kernelCopy || count == 0 || m_file == nullptr || from.m_file == nullptr || m_broken ||
-        m_pos == kUnknown || from.m_pos == kUnknown || !Flush())
+    if (!s_kernelCopy || count == 0 || m_file == nullptr || from.m_file == nullptr || m_broken || m_pos == kUnknown ||
+        from.m_pos == kUnknown || !Flush())
         return;
     // Explicit offsets leave both descriptors' own positions alone: the
     // streams follow at their next read or write.

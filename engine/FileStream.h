@@ -100,8 +100,8 @@ private:
     bool m_seekPending = false;        // the stream is not yet at m_pos
     std::uint64_t m_writeBackFrom = 0; // where the disk has not yet been asked to take the written bytes
     static constexpr int kEndedEarly = -1;
-    int m_error = 0; // errno of the last failure, kEndedEarly, or 0: none
-    bool m_broken = false;          // a write failed: m_error is its reason
+    int m_error = 0;                 // errno of the last failure, kEndedEarly, or 0: none
+    bool m_broken = false;           // a write failed: m_error is its reason
     unsigned long m_systemError = 0; // and the system's own code, where it has one
 };
 

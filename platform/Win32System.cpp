@@ -182,8 +182,7 @@ bool CWin32System::PassesLink(const std::string& folder, const std::string& rela
     for (std::size_t sep = relative.find_first_of("\\/"); sep != std::string::npos;
          sep = relative.find_first_of("\\/", sep + 1)) {
         const std::string component = folder + relative.substr(0, sep);
-        const DWORD attributes =
-            Allowed("lstat") ? GetFileAttributesA(component.c_str()) : INVALID_FILE_ATTRIBUTES;
+        const DWORD attributes = Allowed("lstat") ? GetFileAttributesA(component.c_str()) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             return true;
@@ -229,7 +228,8 @@ std::uint64_t CWin32System::FreeSpace(const std::string& folder)
     using GetDiskFreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     const auto getDiskFreeSpaceEx = Kernel32Function<GetDiskFreeSpaceExFn>("GetDiskFreeSpaceExA");
     ULARGE_INTEGER available;
-    if (getDiskFreeSpaceEx == nullptr || !Allowed("statvfs") || !getDiskFreeSpaceEx(folder.c_str(), &available, nullptr, nullptr)) {
+    if (getDiskFreeSpaceEx == nullptr || !Allowed("statvfs") ||
+        !getDiskFreeSpaceEx(folder.c_str(), &available, nullptr, nullptr)) {
         return UINT64_MAX;
     }
     return available.QuadPart;
@@ -241,9 +241,9 @@ ISystem::LockState CWin32System::LockFolder(const std::string& folder, std::uniq
 {
     const std::string path = folder + kLockFileName;
     const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE file = Allowed("lock") ? CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                                      flags, nullptr)
-                                        : INVALID_HANDLE_VALUE;
+    const HANDLE file =
+        Allowed("lock") ? CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS, flags, nullptr)
+                        : INVALID_HANDLE_VALUE;
     if (file != INVALID_HANDLE_VALUE) {
         lock = std::make_unique<CLockFile>(file);
         return LockState::Locked;
