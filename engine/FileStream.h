@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,10 @@ public:
     // close, in English: the system's text, or that the file ended before a
     // read; empty when nothing failed.
     std::string ErrorText() const;
+    // Whether the last open failed because there is no such file, and the
+    // last read because the file ended: failures that tell something.
+    bool IsMissing() const { return m_error == ENOENT; }
+    bool EndedEarly() const { return m_error == kEndedEarly; }
 
     // Moves up to `count` bytes from `from`'s position to this stream's
     // position inside the kernel, where the system offers it, and lowers

@@ -26,10 +26,16 @@ std::string LastComponent(const std::string& path)
     return path.substr(path.find_last_of("\\/") + 1);
 }
 
-bool Exists(const std::string& path)
+// A file that cannot be opened for another reason than its absence may be
+// there: nothing is decided on it.
+enum class Presence { There, Missing, Unknown };
+
+Presence PresenceOf(const std::string& path)
 {
     CFileStream probe;
-    return probe.Open(path, "rb");
+    if (probe.Open(path, "rb"))
+        return Presence::There;
+    return probe.IsMissing() ? Presence::Missing : Presence::Unknown;
 }
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -75,8 +81,18 @@ bool CReplaceJournal::Recover(const std::string& folder)
     // No list: a run that ended well and was cut off while tidying, or one cut
     // off before it kept anything; a list with a proven mark: one cut off
     // just after it ended well.
-    if (Exists(ListPath(folder)) && !ReadList(folder, archives) && !PutBack(folder, archives, archives.size()))
-        return false;
+    // A list that cannot be read, or an original that cannot be put back,
+    // leaves everything for the next try: nothing kept may go before then.
+    switch (PresenceOf(ListPath(folder)) == Presence::Missing ? ListState::Ended : ReadList(folder, archives)) {
+    case ListState::Unreadable:
+        return Fail(ListPath(folder));
+    case ListState::Open:
+        if (!PutBack(folder, archives, archives.size()))
+            return false;
+        break;
+    case ListState::Ended:
+        break;
+    }
     RemoveLeftovers(folder);
     return true;
 }
@@ -201,29 +217,33 @@ bool CReplaceJournal::AddRecord(const std::string& archive)
 }
 
 // The list's archives, up to a record that a crash cut short or that does not
-// name a file inside the folder (nothing this class writes). True when the run
-// had ended well.
-bool CReplaceJournal::ReadList(const std::string& folder, std::vector<std::string>& archives)
+// name a file inside the folder (nothing this class writes): Ended when the run
+// had ended well, Unreadable when the system failed to read it.
+CReplaceJournal::ListState CReplaceJournal::ReadList(const std::string& folder, std::vector<std::string>& archives)
 {
     CFileStream list;
     if (!list.Open(ListPath(folder), "rb"))
-        return false;
+        return ListState::Unreadable;
     std::uint32_t length = 0;
     while (list.ReadU32(length)) {
         if (length == kCommitMark) {
             std::uint32_t proof = 0;
             std::uint32_t count = 0;
-            return list.ReadU32(proof) && list.ReadU32(count) && proof == kCommitProof && count == archives.size();
+            const bool proven =
+                list.ReadU32(proof) && list.ReadU32(count) && proof == kCommitProof && count == archives.size();
+            return proven ? ListState::Ended : list.EndedEarly() ? ListState::Open : ListState::Unreadable;
         }
         if (length >= kMaxPath || length > list.Remaining())
-            break;
+            return ListState::Open;
         std::string archive(length, '\0');
-        if (!list.Read(archive.data(), length) || !IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) ||
-            !JoinPath(folder, archive) || m_system.PassesLink(folder, archive))
+        if (!list.Read(archive.data(), length))
             break;
+        if (!IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) || !JoinPath(folder, archive) ||
+            m_system.PassesLink(folder, archive))
+            return ListState::Open;
         archives.push_back(archive);
     }
-    return false;
+    return list.EndedEarly() ? ListState::Open : ListState::Unreadable;
 }
 
 // Latest first, each kept original moved back over its archive, but for those
@@ -240,7 +260,7 @@ bool CReplaceJournal::PutBack(const std::string& folder, const std::vector<std::
             continue;
         }
         const std::string archive = folder + archives[i];
-        if (!Exists(kept))
+        if (PresenceOf(kept) == Presence::Missing)
             continue; // put back by an earlier try
         if (!m_system.MoveOver(kept, archive)) {
             if (allBack)

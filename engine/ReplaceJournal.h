@@ -73,7 +73,8 @@ private:
     bool KeepOriginal(const std::string& archive, const std::string& kept);
     bool CopyFile(const std::string& from, const std::string& to);
     bool AddRecord(const std::string& archive);
-    bool ReadList(const std::string& folder, std::vector<std::string>& archives);
+    enum class ListState { Ended, Open, Unreadable };
+    ListState ReadList(const std::string& folder, std::vector<std::string>& archives);
     bool PutBack(const std::string& folder, const std::vector<std::string>& archives, std::size_t skipFrom);
     void RemoveLeftovers(const std::string& folder);
     bool ClearMark();
