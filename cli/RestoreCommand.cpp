@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Cp1250.h"
 #include "ConsoleSystem.h"
+#include "FileStream.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
 #include "Interruption.h"
@@ -127,6 +128,15 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
     return true;
 }
 
+// The restored archive keeps the mode and owner of the one it replaces, as
+// an installation's does.
+bool TakeOwnerAndMode(const std::string& temp, const std::string& archive)
+{
+    CFileStream copy;
+    CFileStream original;
+    return copy.Open(temp, "r+b") && original.Open(archive, "rb") && copy.TakeOwnerAndModeOf(original);
+}
+
 // A complete copy beside the archive, on the disk before the journal puts it
 // in the archive's place. The copy is hashed again as it is made: the backup
 // may have changed since it was checked.
@@ -140,13 +150,13 @@ bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& fi
         return false;
     }
     if (sha256 != file.recorded.sha256) {
-        std::remove(temp.c_str());
+        CFileStream::Remove(temp);
         ReportFailure("\"" + TerminalText(file.path, given) + "\" changed while it was restored", file.path);
         return false;
     }
-    if (!journal.Replace(temp, to)) {
+    if (!TakeOwnerAndMode(temp, to) || !journal.Replace(temp, to)) {
         const std::string why = system.LastErrorText();
-        std::remove(temp.c_str());
+        CFileStream::Remove(temp);
         const std::string shown = why.empty() ? std::string() : ": " + TerminalText(why, given);
         ReportFailure("cannot replace \"" + TerminalText(to, given) + "\"" + shown, to, why);
         return false;
@@ -196,6 +206,11 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
         } else {
             ok = RestoreFile(system, journal, files[i], archives[i], given);
         }
+    }
+    // The last moment a stop request can still put everything back.
+    if (ok && system.Interrupted()) {
+        ReportFailure("interrupted");
+        ok = false;
     }
     if (!ok || !journal.Commit()) {
         const bool putBack = journal.RollBack();
@@ -253,6 +268,8 @@ int Run(const std::vector<std::string>& args)
     else if (!IsQuiet(line))
         for (const std::string& archive : restored)
             std::printf("Restored %s\n", TerminalText(archive, {*gameDir, backupDir}).c_str());
+    if (ok && CInterruption::Requested()) // too late to put anything back: the run says so
+        std::fputs("lodpatch: finished before it could stop; every archive is restored\n", stderr);
     if (ok)
         return kExitOk;
     return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;

@@ -43,6 +43,8 @@ bool CPatchStep::ApplyPatch(int row)
         return false;
     if (!CheckPatch())
         return false;
+    if (!m_dryRun && m_beforeWrite && !m_beforeWrite())
+        return Stop();
     if (!m_dryRun && !WriteArchives(journal))
         return false;
     return Succeed();
@@ -155,6 +157,9 @@ bool CPatchStep::WriteArchives(CReplaceJournal& journal)
             return false;
         position = section.nextSectionOffset;
     }
+    // The last moment a stop request can still put everything back.
+    if (m_system.Interrupted())
+        return Abort(journal, RewriteResult::Interrupted, {});
     if (!journal.Commit())
         return Abort(journal, RewriteResult::WriteFailed, {}, {"cannot write", m_folder, m_system.LastErrorText()});
     return true;
