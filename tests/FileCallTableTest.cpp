@@ -66,7 +66,8 @@ protected:
                 << name << " " << when;
     }
 
-    // Recovery failed at each of its calls from this state, then run whole.
+    // Recovery from this state failed at each of its calls, then run whole;
+    // and, when no call is left to fail, run whole at once.
     void RecoverFailingEachCall(const FolderBytes& state, const std::string& when)
     {
         for (int k = 1;; ++k) {
@@ -116,14 +117,11 @@ TEST_P(FileCallTable, ApplyAtEveryCall)
         EXPECT_TRUE(Recover()) << when;
         EXPECT_EQ(Folder(), applied ? m_new : m_old) << when;
 
-        WriteFolder(m_game.DataDir(), killed);
-        EXPECT_TRUE(Recover()) << "killed at call " << k;
-        ExpectOldOrNew("killed at call " + std::to_string(k));
-        killedStates.insert(killed);
+        // Killed there instead: most calls leave a state an earlier one left.
+        if (killedStates.insert(killed).second)
+            RecoverFailingEachCall(killed, "killed at call " + std::to_string(k));
     }
     EXPECT_GT(k, 20) << "too few calls counted";
-    for (const FolderBytes& state : killedStates)
-        RecoverFailingEachCall(state, "a killed run's state");
 }
 
 #ifndef _WIN32
