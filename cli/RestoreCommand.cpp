@@ -137,13 +137,14 @@ bool TakeOwnerAndMode(const std::string& temp, const std::string& archive)
     return copy.Open(temp, "r+b") && original.Open(archive, "rb") && copy.TakeOwnerAndModeOf(original);
 }
 
-// A complete copy beside the archive, on the disk before the journal puts it
-// in the archive's place. The copy is hashed again as it is made: the backup
-// may have changed since it was checked.
+// A complete copy in the data folder (where a crashed run's is found and
+// removed), on the disk before the journal puts it in the archive's place.
+// The copy is hashed again as it is made: the backup may have changed since
+// it was checked.
 bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& file, const std::string& to,
-                 const std::vector<std::string>& given)
+                 const std::string& dataFolder, const std::vector<std::string>& given)
 {
-    const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
+    const std::string temp = dataFolder + texts::kTempFileName;
     std::string sha256;
     if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
         ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
@@ -204,7 +205,7 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
             ReportFailure("interrupted");
             ok = false;
         } else {
-            ok = RestoreFile(system, journal, files[i], archives[i], given);
+            ok = RestoreFile(system, journal, files[i], archives[i], dataFolder, given);
         }
     }
     // The last moment a stop request can still put everything back.

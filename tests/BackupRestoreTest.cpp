@@ -234,18 +234,18 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
 {
     ASSERT_EQ(Lodpatch("apply --game-dir game --backup backup").status, 0);
     const auto patched = Archives();
-    fs::create_directory(m_game.DataDir() + "sub/$$$temp.lod");
+    fs::create_directory(m_game.DataDir() + "$$$temp.lod");
 
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
     EXPECT_EQ(restored.err,
-              "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
+              "lodpatch: cannot write \"game/data/$$$temp.lod\": File exists\n"
               "lodpatch: every archive is as it was; nothing restored\n");
     EXPECT_EQ(Archives(), patched);
-    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
+    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"$$$temp.lod", "A.lod", "c.lod", "sub"}));
 
-    fs::remove(m_game.DataDir() + "sub/$$$temp.lod");
+    fs::remove(m_game.DataDir() + "$$$temp.lod");
     fs::remove(m_game.DataDir() + "A.lod");
     const Outcome missing = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(missing.status, 1);
