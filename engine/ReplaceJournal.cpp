@@ -229,9 +229,9 @@ CReplaceJournal::ListState CReplaceJournal::ReadList(const std::string& folder, 
         if (length == kCommitMark) {
             std::uint32_t proof = 0;
             std::uint32_t count = 0;
-            const bool proven =
-                list.ReadU32(proof) && list.ReadU32(count) && proof == kCommitProof && count == archives.size();
-            return proven ? ListState::Ended : list.EndedEarly() ? ListState::Open : ListState::Unreadable;
+            if (!list.ReadU32(proof) || !list.ReadU32(count))
+                return list.EndedEarly() ? ListState::Open : ListState::Unreadable;
+            return proof == kCommitProof && count == archives.size() ? ListState::Ended : ListState::Open;
         }
         if (length >= kMaxPath || length > list.Remaining())
             return ListState::Open;

@@ -9,6 +9,7 @@
 #include <map>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -155,6 +156,85 @@ TEST_P(ReplaceJournal, ARecordNamingAFileOutsideTheFolderIsNotFollowed)
     EXPECT_EQ(ReadWholeFile(m_game.GameDir() + "outside.lod"), "outside");
     ExpectNothingLeft();
 }
+
+// A list that ends in a commit mark it cannot prove (zeros a crash left at
+// its end, or a mark a rollback cleared) is a run to roll back; one with the
+// proven mark, a run to finish.
+TEST_P(ReplaceJournal, OnlyAProvenCommitMarkKeepsTheNewArchives)
+{
+    const std::string record = BytesOfU32(5) + "a.lod";
+    for (const std::string& mark :
+         {BytesOfU32(0), BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(1), BytesOfU32(0) + "DONE" + BytesOfU32(2)}) {
+        m_game.WriteArchive("a.lod", "new a.lod");
+        ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "old a.lod"));
+        ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", record + mark));
+        CReplaceJournal journal(m_system);
+        ASSERT_TRUE(journal.Recover(Folder()));
+        EXPECT_EQ(Archives(), All("old "));
+        ExpectNothingLeft();
+    }
+    m_game.WriteArchive("a.lod", "new a.lod");
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "old a.lod"));
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", record + BytesOfU32(0) + "DONE" + BytesOfU32(1)));
+    CReplaceJournal journal(m_system);
+    ASSERT_TRUE(journal.Recover(Folder()));
+    EXPECT_EQ(m_game.ReadArchive("a.lod"), "new a.lod");
+    ExpectNothingLeft();
+}
+
+// Kept originals are found by listing the folder: one that an earlier
+// tidying could not remove leaves a gap that counting would stop at.
+TEST_P(ReplaceJournal, RecoverRemovesEveryFileOfOursWhateverItsNumber)
+{
+    for (const char* name : {"$$$keep3.lod", "$$$keep7.lod", "$$$temp.lod"})
+        ASSERT_TRUE(WriteWholeFile(Folder() + name, "left"));
+    CReplaceJournal journal(m_system);
+    ASSERT_TRUE(journal.Recover(Folder()));
+    EXPECT_EQ(Archives(), All("old "));
+    ExpectNothingLeft();
+}
+
+#ifndef _WIN32
+// A folder below the data folder that is a link may lead anywhere: no
+// archive is replaced through it, and no record naming a path through it is
+// followed.
+TEST_P(ReplaceJournal, NothingIsReplacedThroughALinkedFolder)
+{
+    const std::string outside = m_game.Root() + "outside";
+    fs::create_directory(outside);
+    ASSERT_TRUE(WriteWholeFile(outside + "/x.lod", "outside"));
+    fs::create_directory_symlink(outside, Folder() + "linked");
+    {
+        CReplaceJournal journal(m_system);
+        journal.Begin(Folder());
+        EXPECT_FALSE(ReplaceWithNew(journal, "linked/x.lod", "new"));
+        EXPECT_TRUE(journal.RollBack());
+    }
+    const std::string name = "linked/x.lod";
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", BytesOfU32(static_cast<std::uint32_t>(name.size())) + name));
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "planted"));
+    CReplaceJournal journal(m_system);
+    EXPECT_TRUE(journal.Recover(Folder()));
+    EXPECT_EQ(ReadWholeFile(outside + "/x.lod"), "outside");
+    fs::remove(Folder() + "linked");
+    ExpectNothingLeft();
+}
+
+// Put back, an original is the player's file again: its mode, whether it was
+// kept as a link or (as on FAT) a copy.
+TEST_P(ReplaceJournal, RollBackKeepsTheOriginalsMode)
+{
+    ASSERT_EQ(::chmod((Folder() + "a.lod").c_str(), 0640), 0);
+    CReplaceJournal journal(m_system);
+    journal.Begin(Folder());
+    ASSERT_TRUE(ReplaceWithNew(journal, "a.lod", "new a"));
+    ASSERT_TRUE(journal.RollBack());
+    struct stat info;
+    ASSERT_EQ(::stat((Folder() + "a.lod").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Archives(), All("old "));
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(, ReplaceJournal, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Links" : "Copies"; });
