@@ -23,6 +23,7 @@ namespace {
 
 // Measured: 256 KiB and 1 MiB buffers made the rewrite slower, not faster.
 constexpr std::size_t kStreamBuffer = 64 * 1024;
+constexpr std::size_t kSkippingBuffer = 4 * 1024;
 #ifdef __linux__
 // The disk is asked to take written bytes in pieces of this size while the
 // writing goes on, so that the final flush waits for the last piece only.
@@ -103,11 +104,11 @@ CFileStream::~CFileStream()
     Close();
 }
 
-bool CFileStream::Open(const std::string& path, const char* mode)
+bool CFileStream::Open(const std::string& path, const char* mode, Reading reading)
 {
     Close();
     errno = 0;
-    return Opened(CFileCalls::Allowed("open") ? std::fopen(path.c_str(), mode) : nullptr);
+    return Opened(CFileCalls::Allowed("open") ? std::fopen(path.c_str(), mode) : nullptr, reading);
 }
 
 bool CFileStream::Create(const std::string& path)
@@ -129,7 +130,7 @@ bool CFileStream::Remove(const std::string& path)
 }
 
 // `file` is what an open call returned: null leaves its errno as the reason.
-bool CFileStream::Opened(std::FILE* file)
+bool CFileStream::Opened(std::FILE* file, Reading reading)
 {
     if (file == nullptr) {
         NoteError(errno);
@@ -137,17 +138,20 @@ bool CFileStream::Opened(std::FILE* file)
     }
     m_error = 0;
     m_broken = false;
-    Buffer(file);
+    Buffer(file, reading);
     Adopt(file);
     return true;
 }
 
 // Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned small
-// writes that cost about a tenth of the rewrite's time.
-void CFileStream::Buffer(std::FILE* file)
+// writes that cost about a tenth of the rewrite's time. A skipping reader
+// keeps the disk block: the check of the benchmark's patch then reads 1 MiB
+// of it, not 17 MiB; large reads bypass the buffer either way.
+void CFileStream::Buffer(std::FILE* file, Reading reading)
 {
-    m_buffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(file, m_buffer.get(), _IOFBF, kStreamBuffer);
+    const std::size_t size = reading == Reading::Skipping ? kSkippingBuffer : kStreamBuffer;
+    m_buffer.reset(new char[size]);
+    std::setvbuf(file, m_buffer.get(), _IOFBF, size);
 }
 
 void CFileStream::Adopt(std::FILE* file)

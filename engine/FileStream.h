@@ -17,7 +17,12 @@ public:
     CFileStream& operator=(const CFileStream&) = delete;
     ~CFileStream();
 
-    bool Open(const std::string& path, const char* mode);
+    // How the file will be read: from end to end, or in small pieces with
+    // long skips between them (a patch's headers, its payloads skipped),
+    // where each read after a skip should fetch a small block, not a whole
+    // stream buffer.
+    enum class Reading { Sequential, Skipping };
+    bool Open(const std::string& path, const char* mode, Reading reading = Reading::Sequential);
     // Creates `path` as a new, empty file open for writing, never through what
     // is there: an existing entry of that name that is not a folder (a file, a
     // symbolic link, a dangling one, a hard link) is removed without being
@@ -81,8 +86,8 @@ public:
     bool TakeOwnerAndModeOf(const CFileStream& source);
 
 private:
-    bool Opened(std::FILE* file);
-    void Buffer(std::FILE* file);
+    bool Opened(std::FILE* file, Reading reading = Reading::Sequential);
+    void Buffer(std::FILE* file, Reading reading);
     void Adopt(std::FILE* file);
     bool Settle();
     bool Flush();

@@ -71,7 +71,7 @@ bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock
 // fails here has changed nothing, and the sink sees only the failure.
 bool CPatchStep::CheckPatch()
 {
-    if (!m_patch.Open(m_patchPath, "rb"))
+    if (!m_patch.Open(m_patchPath, "rb", CFileStream::Reading::Skipping))
         return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".",
                     StreamFailure("cannot open", m_patchPath, m_patch));
     if (const ReadResult read = CheckPatchMagic(m_patch); !read)
