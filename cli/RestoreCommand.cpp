@@ -189,10 +189,16 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
         return false;
     }
     // The journal keeps the original of each archive it replaces: an archive
-    // must be there, a plain file, to be restored.
+    // must be there, a plain file, to be restored, and not behind a folder
+    // that is a link out of the data folder.
     std::vector<std::string> archives;
     for (const BackupFile& file : files) {
         archives.push_back(system.FindPath(dataFolder + NativePath(file.recorded.name), gameDir.size()));
+        const bool below = archives.back().compare(0, dataFolder.size(), dataFolder) == 0;
+        if (system.PassesLink(dataFolder,
+                              below ? archives.back().substr(dataFolder.size()) : NativePath(file.recorded.name)))
+            return Refuse("\"" + TerminalText(archives.back(), given) + "\" lies behind a folder that is a link",
+                          archives.back());
         std::error_code failure;
         if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder",
