@@ -47,8 +47,10 @@ public:
 
     // Whether a component of `relative` (a path below `folder`, which ends in
     // a separator) other than the last is a link or, on Windows, a junction or
-    // another reparse point: a path through one may lead out of the folder.
-    // True, too, when a component cannot be examined.
+    // another reparse point, as `folder` itself may be there too (the program
+    // runs elevated, and a game folder may be writable by anyone): a path
+    // through one may lead out of the folder. True, too, when a component
+    // cannot be examined.
     virtual bool PassesLink(const std::string& folder, const std::string& relative) = 0;
 
     // What the check before an installation learns of an archive without

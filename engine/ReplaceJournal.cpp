@@ -238,8 +238,7 @@ CReplaceJournal::ListState CReplaceJournal::ReadList(const std::string& folder, 
         std::string archive(length, '\0');
         if (!list.Read(archive.data(), length))
             break;
-        if (!IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) || !JoinPath(folder, archive) ||
-            m_system.PassesLink(folder, archive))
+        if (!IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) || !JoinPath(folder, archive))
             return ListState::Open;
         archives.push_back(archive);
     }
@@ -262,7 +261,9 @@ bool CReplaceJournal::PutBack(const std::string& folder, const std::vector<std::
         const std::string archive = folder + archives[i];
         if (PresenceOf(kept) == Presence::Missing)
             continue; // put back by an earlier try
-        if (!m_system.MoveOver(kept, archive)) {
+        // A folder on the way that has become a link since would carry the
+        // original out of the folder: it stays kept, and the run unfinished.
+        if (m_system.PassesLink(folder, archives[i]) || !m_system.MoveOver(kept, archive)) {
             if (allBack)
                 Fail(archive);
             allBack = false;

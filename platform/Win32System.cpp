@@ -179,9 +179,11 @@ bool CWin32System::ListFolder(const std::string& folder, std::vector<std::string
 // replacement into any folder.
 bool CWin32System::PassesLink(const std::string& folder, const std::string& relative)
 {
-    for (std::size_t sep = relative.find_first_of("\\/"); sep != std::string::npos;
-         sep = relative.find_first_of("\\/", sep + 1)) {
-        const std::string component = folder + relative.substr(0, sep);
+    // The folder itself first: the path up to its closing separator.
+    const std::string path = folder + relative;
+    for (std::size_t sep = path.find_first_of("\\/", folder.size() - 1); sep != std::string::npos;
+         sep = path.find_first_of("\\/", sep + 1)) {
+        const std::string component = path.substr(0, sep);
         const DWORD attributes = Allowed("lstat") ? GetFileAttributesA(component.c_str()) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT))

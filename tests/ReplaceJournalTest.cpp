@@ -196,8 +196,8 @@ TEST_P(ReplaceJournal, RecoverRemovesEveryFileOfOursWhateverItsNumber)
 
 #ifndef _WIN32
 // A folder below the data folder that is a link may lead anywhere: no
-// archive is replaced through it, and no record naming a path through it is
-// followed.
+// archive is replaced through it, and no original is put back through it;
+// recovery then leaves the original kept and says it could not.
 TEST_P(ReplaceJournal, NothingIsReplacedThroughALinkedFolder)
 {
     const std::string outside = m_game.Root() + "outside";
@@ -214,10 +214,10 @@ TEST_P(ReplaceJournal, NothingIsReplacedThroughALinkedFolder)
     ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", BytesOfU32(static_cast<std::uint32_t>(name.size())) + name));
     ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "planted"));
     CReplaceJournal journal(m_system);
-    EXPECT_TRUE(journal.Recover(Folder()));
+    EXPECT_FALSE(journal.Recover(Folder()));
+    EXPECT_EQ(journal.FailedPath(), Folder() + "linked/x.lod");
     EXPECT_EQ(ReadWholeFile(outside + "/x.lod"), "outside");
-    fs::remove(Folder() + "linked");
-    ExpectNothingLeft();
+    EXPECT_EQ(ReadWholeFile(Folder() + "$$$keep0.lod"), "planted");
 }
 
 // Put back, an original is the player's file again: its mode, whether it was
