@@ -1,3 +1,4 @@
+#include "CallFault.h"
 #include "FakeSystem.h"
 #include "GameFolder.h"
 #include "LodWriter.h"
@@ -179,6 +180,29 @@ TEST_P(ReplaceJournal, OnlyAProvenCommitMarkKeepsTheNewArchives)
     CReplaceJournal journal(m_system);
     ASSERT_TRUE(journal.Recover(Folder()));
     EXPECT_EQ(m_game.ReadArchive("a.lod"), "new a.lod");
+    ExpectNothingLeft();
+}
+
+// The commit mark written but its sync failed, then a put-back refused: the
+// mark, which may well be on the disk, was cleared before anything went back,
+// so the next run rolls back the rest instead of keeping a mixed game.
+TEST_P(ReplaceJournal, AFailedCommitIsNeverTakenForAFinishedOne)
+{
+    CReplaceJournal journal(m_system);
+    journal.Begin(Folder());
+    ASSERT_TRUE(ReplaceWithNew(journal, "a.lod", "new a"));
+    ASSERT_TRUE(ReplaceWithNew(journal, "b.lod", "new b"));
+    {
+        const CCallFault fault(5); // three words written, flushed, then the sync
+        EXPECT_FALSE(journal.Commit());
+    }
+    m_system.FailMoveNumber(1); // latest first: b cannot go back, a does
+    EXPECT_FALSE(journal.RollBack());
+    EXPECT_EQ(m_game.ReadArchive("b.lod"), "new b");
+
+    CReplaceJournal next(m_system);
+    ASSERT_TRUE(next.Recover(Folder()));
+    EXPECT_EQ(Archives(), All("old "));
     ExpectNothingLeft();
 }
 
