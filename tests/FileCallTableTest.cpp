@@ -111,9 +111,11 @@ TEST_P(FileCallTable, ApplyAtEveryCall)
         }
         const std::string when = "call " + std::to_string(k) + " failed";
         ExpectEachOldOrNew(when);
-        if (applied)
+        if (applied) { // new already, before any next run
+            const FolderBytes now = Folder();
             for (const auto& [name, bytes] : m_new)
-                EXPECT_EQ(Folder()[name], bytes) << name << " " << when; // new already, before any next run
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " " << when;
+        }
         EXPECT_TRUE(Recover()) << when;
         EXPECT_EQ(Folder(), applied ? m_new : m_old) << when;
 
