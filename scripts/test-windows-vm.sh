@@ -49,7 +49,7 @@ gui_open_prefix "$work/prefix" unmanaged
 # The engine's table that fails every file-system call of an installation in
 # turn runs under 64-bit Wine on the host (scripts/test-windows.sh), on the
 # same code: here, ten times slower, it would take minutes.
-declare -A filter=([engine]=--gtest_filter=-FileCallTable.*)
+declare -A filter=([engine]='--gtest_filter=-FileCallTable.*')
 failed=()
 for suite in "${suites[@]}"; do
   started=$SECONDS
