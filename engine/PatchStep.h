@@ -5,6 +5,7 @@
 #include "FileStream.h"
 #include "ISystem.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ public:
     // Checks the patch, every archive and every name as ApplyPatch does, and
     // writes nothing (takes no lock, puts nothing back).
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
+
+    // Runs under the lock, once a crashed run's archives are back and the
+    // patch and every archive are checked (Sections() lists them), before the
+    // first archive is written: a backup then holds exactly what will change.
+    // False stops the run with nothing changed and no message: the callback
+    // has told why.
+    void SetBeforeWrite(std::function<bool()> beforeWrite) { m_beforeWrite = std::move(beforeWrite); }
 
     // What ApplyPatch did to each section, in patch order, up to the failure.
     struct SectionReport {
@@ -74,5 +82,6 @@ private:
     std::string m_lockFailure; // why the folder could not be locked for writing
     int m_row = 0;
     bool m_dryRun = false;
+    std::function<bool()> m_beforeWrite;
     std::vector<SectionReport> m_sections;
 };
