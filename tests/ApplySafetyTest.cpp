@@ -173,14 +173,16 @@ TEST_F(ApplySafety, BackupAndRestoreKeepModeAndOwner)
     const std::string events = Data() + "events.lod";
     ASSERT_EQ(::chmod(events.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(events.c_str(), 65534, 65534), 0);
+    }
     const auto expectPlayers = [&](const std::string& path) {
         struct stat info;
         ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
         EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
-        if (root)
+        if (root) {
             EXPECT_EQ(info.st_uid, 65534u) << path;
+        }
     };
     ASSERT_EQ(RunIn(Demo(), kLodpatch + " apply --game-dir game --backup backup").status, 0);
     expectPlayers(Demo() + "/backup/events.lod");
