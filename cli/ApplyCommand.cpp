@@ -1,3 +1,4 @@
+#include "AsciiCase.h"
 #include "Backup.h"
 #include "Command.h"
 #include "CommandFailure.h"
@@ -15,7 +16,10 @@
 #include "Texts.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <set>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -24,6 +28,8 @@
 #else
 #include <unistd.h>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -145,36 +151,54 @@ int DryRun(const ApplyJob& job, CTerminalSink& sink)
     return Finish(job, &step, ok ? kExitOk : kExitFailed, sink);
 }
 
-// Checks everything first, so that the backup holds exactly what will change.
-int BackUp(const ApplyJob& job, CTerminalSink& sink, const std::string& backupDir)
+// The data folder as spelt on the disk.
+std::string DataFolder(ISystem& system, const ApplyJob& job)
 {
-    CConsoleSystem system;
-    CPatchStep check(sink, system, job.gameDir, job.patchPath);
-    check.SetDryRun(true);
-    sink.SetQuiet(true);
-    const bool ok = check.ApplyPatch(1);
-    sink.SetQuiet(job.quiet);
-    if (!ok) {
-        KeepSinkFailure(&check, sink);
-        return kExitFailed;
-    }
+    return system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
+}
 
+bool SameName(const std::string& a, const std::string& b)
+{
+#ifdef _WIN32
+    return EqualsAsciiNoCase(a, b);
+#else
+    return a == b;
+#endif
+}
+
+// A backup inside the data folder would be among the files it guards, and
+// the data folder itself would back each archive up onto itself.
+bool IsInside(const std::string& folder, const std::string& outer)
+{
+    std::error_code failure;
+    const fs::path inner = fs::weakly_canonical(fs::path(folder), failure);
+    const fs::path around = fs::weakly_canonical(fs::path(outer), failure);
+    auto a = around.begin();
+    auto i = inner.begin();
+    for (; a != around.end() && i != inner.end(); ++a, ++i)
+        if (!a->empty() && !SameName(a->string(), i->string()))
+            return false;
+    return a == around.end() || (a->empty() && std::next(a) == around.end());
+}
+
+// Under the run's lock, after the check: every archive the patch changes.
+bool BackUp(const ApplyJob& job, const CPatchStep& step, ISystem& system, const CTerminalSink& sink)
+{
     std::vector<std::string> archives;
     std::set<std::string> seen;
-    for (const CPatchStep::SectionReport& section : check.Sections())
+    for (const CPatchStep::SectionReport& section : step.Sections())
         if (seen.insert(section.archivePath).second)
             archives.push_back(section.archivePath);
-    const std::string dataFolder = system.FindPath(NativePath(DataFolderOf(job.gameDir)), job.gameDir.size());
     std::string error;
-    if (!BackUpArchives(system, archives, dataFolder, backupDir, error)) {
+    if (!BackUpArchives(system, archives, DataFolder(system, job), *job.backupDir, error)) {
         std::vector<std::string> given = sink.Given();
-        given.push_back(backupDir);
-        ReportFailure("backup failed, nothing changed: " + TerminalText(error, given), backupDir);
-        return kExitFailed;
+        given.push_back(*job.backupDir);
+        ReportFailure("backup failed, nothing changed: " + TerminalText(error, given), *job.backupDir);
+        return false;
     }
     if (!job.quiet)
-        std::printf("Backed up %zu archive(s) to %s\n", archives.size(), backupDir.c_str());
-    return kExitOk;
+        std::printf("Backed up %zu archive(s) to %s\n", archives.size(), job.backupDir->c_str());
+    return true;
 }
 
 int Run(const std::vector<std::string>& args)
@@ -219,11 +243,23 @@ int Run(const std::vector<std::string>& args)
 
     if (job.dryRun)
         return DryRun(job, sink);
-    if (job.backupDir && BackUp(job, sink, *job.backupDir) != kExitOk)
-        return Finish(job, nullptr, CInterruption::Requested() ? Interrupted() : kExitFailed, sink);
     CConsoleSystem system;
+    if (job.backupDir && IsInside(*job.backupDir, DataFolder(system, job))) {
+        ReportFailure("the backup folder \"" + TerminalText(*job.backupDir, sink.Given()) +
+                          "\" lies inside the data folder; give a folder outside it; nothing changed",
+                      *job.backupDir);
+        return Finish(job, nullptr, kExitFailed, sink);
+    }
     CPatchStep step(sink, system, job.gameDir, job.patchPath);
+    bool backupFailed = false;
+    if (job.backupDir)
+        step.SetBeforeWrite([&] {
+            backupFailed = !BackUp(job, step, system, sink);
+            return !backupFailed;
+        });
     if (step.ApplyPatch(1)) {
+        if (CInterruption::Requested()) // too late to put anything back: the run says so
+            std::fputs("lodpatch: finished before it could stop; every archive is translated\n", stderr);
         if (!step.OriginalsKept())
             std::fprintf(stderr,
                          "lodpatch: warning: the originals could not all be kept in %s; 'lodpatch restore' "
@@ -231,7 +267,8 @@ int Run(const std::vector<std::string>& args)
                          TerminalText(COriginals::FolderOf(job.gameDir), sink.Given()).c_str());
         return Finish(job, &step, kExitOk, sink);
     }
-    return Finish(job, &step, CInterruption::Requested() ? Interrupted() : kExitFailed, sink);
+    const int status = CInterruption::Requested() ? Interrupted() : kExitFailed;
+    return Finish(job, backupFailed ? nullptr : &step, status, sink);
 }
 
 } // namespace

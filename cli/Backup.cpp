@@ -110,10 +110,12 @@ bool CopyFileDurably(const std::string& from, const std::string& to, std::string
         copied = in.Read(buffer.data(), ChunkOf(left)) && out.Write(buffer.data(), ChunkOf(left));
         digest.Update(buffer.data(), ChunkOf(left));
     }
-    copied = copied && out.Commit() && out.Close();
+    // A copy is the archive again, as the player had it: mode and, where the
+    // process may, owner.
+    copied = copied && out.TakeOwnerAndModeOf(in) && out.Commit() && out.Close();
     if (!copied) {
         out.Close();
-        std::remove(to.c_str());
+        CFileStream::Remove(to);
         return fail();
     }
     if (sha256)
@@ -189,7 +191,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         copy.size = fs::file_size(aside, failure);
         if (failure || !system.MoveOver(aside, backup)) {
             const std::string why = failure ? failure.message() : system.LastErrorText();
-            std::remove(aside.c_str());
+            CFileStream::Remove(aside);
             error = "cannot rename " + Quoted(aside) + " to " + Quoted(backup) + (why.empty() ? "" : ": " + why);
             return false;
         }

@@ -17,7 +17,8 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
                     const std::string& backupDir, std::string& error);
 
 // Streams `from` into `to`, created new (never written through what is there),
-// and pushes it to the disk; a failed copy is removed. With sha256, also gives
+// with `from`'s mode and, where the process may, owner, and pushes it to the
+// disk; a failed copy is removed. With sha256, also gives
 // the hex SHA-256 of the bytes copied; with why, on false, the system's reason.
 bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256 = nullptr,
                      std::string* why = nullptr);

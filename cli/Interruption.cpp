@@ -29,8 +29,10 @@ void OnSignal(int number)
     g_signal = number;
 }
 
-struct sigaction g_previous[2];
-constexpr int kSignals[2] = {SIGINT, SIGTERM};
+// Closing the terminal (SIGHUP) asks to stop as Ctrl-C does.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction g_previous[kSignalCount];
 #endif
 
 } // namespace
@@ -47,12 +49,18 @@ CInterruption::CInterruption()
     sigemptyset(&action.sa_mask);
     sigset_t handled;
     sigemptyset(&handled);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kSignalCount; ++i) {
         sigaction(kSignals[i], &action, &g_previous[i]);
         sigaddset(&handled, kSignals[i]);
     }
     // A parent may have blocked them; one that is already pending arrives now.
     sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+    // A closed pipe on stdout (lodpatch apply | head) and a file size limit
+    // would kill the process in the middle of a write: ignored, the write
+    // fails and is handled like any other. They stay ignored to the end of
+    // the process, whose last flush of the output must fail the same way.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -61,7 +69,7 @@ CInterruption::~CInterruption()
 #ifdef _WIN32
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 #else
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kSignalCount; ++i)
         sigaction(kSignals[i], &g_previous[i], nullptr);
 #endif
 }
@@ -73,5 +81,9 @@ bool CInterruption::Requested()
 
 int CInterruption::ExitStatus()
 {
+#ifdef _WIN32
     return 128 + (g_signal == kInterrupt ? kInterrupt : kTerminate);
+#else
+    return 128 + g_signal;
+#endif
 }

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Cp1250.h"
 #include "ConsoleSystem.h"
+#include "FileStream.h"
 #include "GameLocation.h"
 #include "GamePaths.h"
 #include "Interruption.h"
@@ -156,26 +157,36 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
     return true;
 }
 
-// A complete copy beside the archive, on the disk before the journal puts it
-// in the archive's place. The copy is hashed again as it is made, where the
-// manifest has a hash: the backup may have changed since it was checked.
-bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& file, const std::string& to,
-                 const std::vector<std::string>& given)
+// The restored archive keeps the mode and owner of the one it replaces, as
+// an installation's does.
+bool TakeOwnerAndMode(const std::string& temp, const std::string& archive)
 {
-    const std::string temp = NarrowPath(fs::path(to).parent_path() / texts::kTempFileName);
+    CFileStream copy;
+    CFileStream original;
+    return copy.Open(temp, "r+b") && original.Open(archive, "rb") && copy.TakeOwnerAndModeOf(original);
+}
+
+// A complete copy in the data folder (where a crashed run's is found and
+// removed), on the disk before the journal puts it in the archive's place.
+// The copy is hashed again as it is made, where the manifest has a hash: the
+// backup may have changed since it was checked.
+bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& file, const std::string& to,
+                 const std::string& dataFolder, const std::vector<std::string>& given)
+{
+    const std::string temp = dataFolder + texts::kTempFileName;
     std::string sha256;
     if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
         ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
         return false;
     }
     if (!file.recorded.sha256.empty() && sha256 != file.recorded.sha256) {
-        std::remove(temp.c_str());
+        CFileStream::Remove(temp);
         ReportFailure("\"" + TerminalText(file.path, given) + "\" changed while it was restored", file.path);
         return false;
     }
-    if (!journal.Replace(temp, to)) {
+    if (!TakeOwnerAndMode(temp, to) || !journal.Replace(temp, to)) {
         const std::string why = system.LastErrorText();
-        std::remove(temp.c_str());
+        CFileStream::Remove(temp);
         const std::string shown = why.empty() ? std::string() : ": " + TerminalText(why, given);
         ReportFailure("cannot replace \"" + TerminalText(to, given) + "\"" + shown, to, why);
         return false;
@@ -207,10 +218,16 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
         return false;
     }
     // The journal keeps the original of each archive it replaces: an archive
-    // must be there, a plain file, to be restored.
+    // must be there, a plain file, to be restored, and not behind a folder
+    // that is a link out of the data folder.
     std::vector<std::string> archives;
     for (const BackupFile& file : files) {
         archives.push_back(system.FindPath(dataFolder + NativePath(file.recorded.name), gameDir.size()));
+        const bool below = archives.back().compare(0, dataFolder.size(), dataFolder) == 0;
+        if (system.PassesLink(dataFolder,
+                              below ? archives.back().substr(dataFolder.size()) : NativePath(file.recorded.name)))
+            return Refuse("\"" + TerminalText(archives.back(), given) + "\" lies behind a folder that is a link",
+                          archives.back());
         std::error_code failure;
         if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder",
@@ -223,8 +240,13 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
             ReportFailure("interrupted");
             ok = false;
         } else {
-            ok = RestoreFile(system, journal, files[i], archives[i], given);
+            ok = RestoreFile(system, journal, files[i], archives[i], dataFolder, given);
         }
+    }
+    // The last moment a stop request can still put everything back.
+    if (ok && system.Interrupted()) {
+        ReportFailure("interrupted");
+        ok = false;
     }
     if (!ok || !journal.Commit()) {
         const bool putBack = journal.RollBack();
@@ -285,6 +307,8 @@ int Run(const std::vector<std::string>& args)
     else if (!IsQuiet(line))
         for (const std::string& archive : restored)
             std::printf("Restored %s\n", TerminalText(archive, {*gameDir, backupDir}).c_str());
+    if (ok && CInterruption::Requested()) // too late to put anything back: the run says so
+        std::fputs("lodpatch: finished before it could stop; every archive is restored\n", stderr);
     if (ok)
         return kExitOk;
     return CInterruption::Requested() ? CInterruption::ExitStatus() : kExitFailed;

@@ -56,11 +56,14 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
     m_system = nullptr;
     if (result == RewriteResult::Applied)
         out.TakeOwnerAndModeOf(m_archive);
-    // The new archive must be on the disk before it may take the old one's place.
+    // The new archive must be on the disk, and read back as written, before
+    // it may take the old one's place.
     if (result == RewriteResult::Applied && !(out.Commit() && out.Close()))
         result = RewriteResult::WriteFailed;
     if (result == RewriteResult::WriteFailed)
         m_failure = StreamFailure("cannot write", tempPath, out);
+    if (result == RewriteResult::Applied)
+        result = ReadBack(tempPath);
     if (result == RewriteResult::ArchiveDamaged)
         m_failure = StreamFailure("cannot read", archivePath, m_archive);
     out.Close();
@@ -70,8 +73,51 @@ RewriteResult CArchiveRewriter::Rewrite(const std::string& archivePath, const st
         m_failure = {"cannot replace", archivePath, system.LastErrorText()};
     }
     if (result != RewriteResult::Applied)
-        std::remove(tempPath.c_str());
+        CFileStream::Remove(tempPath);
     return result;
+}
+
+// The size, the head and the directory, as the rewrite planned them: what a
+// write that the system reported done but did not do (a dropped buffer, a
+// full disk unnoticed) would show first. The payload is not read again.
+RewriteResult CArchiveRewriter::ReadBack(const std::string& tempPath)
+{
+    CFileStream written;
+    std::uint8_t headBytes[kLodHeadBytes];
+    LodHead head;
+    std::vector<LodEntry> entries;
+    if (!written.Open(tempPath, "rb") || written.Size() != NewSize()) {
+        m_failure = {"cannot write", tempPath,
+                     written.IsOpen() ? "the file is not as long as written" : written.ErrorText()};
+        return RewriteResult::WriteFailed;
+    }
+    if (!written.Read(headBytes, sizeof headBytes) ||
+        !std::equal(headBytes, headBytes + kLodHeadBytes, m_headBytes) ||
+        !ReadLodIndex(written, m_variant, head, entries) || !SameIndex(head, entries)) {
+        m_failure = {"cannot write", tempPath, "the file does not read back as written"};
+        return RewriteResult::WriteFailed;
+    }
+    return RewriteResult::Applied;
+}
+
+bool CArchiveRewriter::SameIndex(const LodHead& head, const std::vector<LodEntry>& entries) const
+{
+    if (head.directoryOffset != m_head.directoryOffset || head.contentSize != m_contentSize ||
+        head.headWord3 != m_head.headWord3 || head.entryCount != m_head.entryCount ||
+        entries.size() != m_entries.size())
+        return false;
+    const std::size_t nameBytes = LayoutOf(m_variant).nameBytes;
+    std::uint32_t offset = m_directorySize;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LodEntry& read = entries[i];
+        const LodEntry& planned = m_entries[i];
+        if (!std::equal(read.name.begin(), read.name.begin() + nameBytes, planned.name.begin()) ||
+            read.offset != offset || read.size != WrittenSize(planned) || read.word3 != planned.word3 ||
+            read.word4 != planned.word4)
+            return false;
+        offset += read.size;
+    }
+    return true;
 }
 
 RewriteResult CArchiveRewriter::ReadArchive(const std::string& archivePath)
@@ -135,12 +181,11 @@ std::uint32_t CArchiveRewriter::WrittenSize(const LodEntry& entry) const
 
 RewriteResult CArchiveRewriter::WriteArchive(CFileStream& out)
 {
-    std::uint8_t headBytes[kLodHeadBytes];
-    if (!m_archive.Seek(0) || !m_archive.Read(headBytes, sizeof headBytes))
+    if (!m_archive.Seek(0) || !m_archive.Read(m_headBytes, sizeof m_headBytes))
         return RewriteResult::ArchiveDamaged;
     LodHead head = m_head;
     head.contentSize = m_contentSize;
-    if (!WriteLodHead(out, headBytes, head))
+    if (!WriteLodHead(out, m_headBytes, head))
         return RewriteResult::WriteFailed;
 
     std::uint32_t offset = m_directorySize;

@@ -62,6 +62,8 @@ private:
     RewriteResult CopyKeptRun(std::size_t first, std::size_t end, CFileStream& out);
     RewriteResult WriteReplaced(const LodEntry& entry, CFileStream& out);
     RewriteResult Copy(CFileStream& from, std::uint64_t count, CFileStream& to, RewriteResult readFailure);
+    RewriteResult ReadBack(const std::string& tempPath);
+    bool SameIndex(const LodHead& head, const std::vector<LodEntry>& entries) const;
     std::uint32_t WrittenSize(const LodEntry& entry) const;
 
     CFileStream& m_patch;
@@ -71,6 +73,7 @@ private:
     CFileStream m_archive;
     LodVariant m_variant = LodVariant::MMVI;
     LodHead m_head;
+    std::uint8_t m_headBytes[kLodHeadBytes] = {}; // as read from the archive and written to the new one
     std::vector<LodEntry> m_entries;
     std::uint32_t m_directorySize = 0;
     std::uint32_t m_contentSize = 0;

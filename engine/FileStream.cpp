@@ -1,5 +1,7 @@
 #include "FileStream.h"
 
+#include "FileCalls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 
 // Measured: 256 KiB and 1 MiB buffers made the rewrite slower, not faster.
 constexpr std::size_t kStreamBuffer = 64 * 1024;
+constexpr std::size_t kSkippingBuffer = 4 * 1024;
 #ifdef __linux__
 // The disk is asked to take written bytes in pieces of this size while the
 // writing goes on, so that the final flush waits for the last piece only.
@@ -101,38 +104,54 @@ CFileStream::~CFileStream()
     Close();
 }
 
-bool CFileStream::Open(const std::string& path, const char* mode)
+bool CFileStream::Open(const std::string& path, const char* mode, Reading reading)
 {
     Close();
     errno = 0;
-    return Opened(std::fopen(path.c_str(), mode));
+    return Opened(CFileCalls::Allowed("open") ? std::fopen(path.c_str(), mode) : nullptr, reading);
 }
 
 bool CFileStream::Create(const std::string& path)
 {
     Close();
     errno = 0;
-    return Opened(CreateExclusive(path));
+    return Opened(CFileCalls::Allowed("create") ? CreateExclusive(path) : nullptr);
+}
+
+bool CFileStream::Remove(const std::string& path)
+{
+    if (!CFileCalls::Allowed("remove"))
+        return false;
+#ifdef _WIN32
+    return _unlink(path.c_str()) == 0;
+#else
+    return ::unlink(path.c_str()) == 0;
+#endif
 }
 
 // `file` is what an open call returned: null leaves its errno as the reason.
-bool CFileStream::Opened(std::FILE* file)
+bool CFileStream::Opened(std::FILE* file, Reading reading)
 {
     if (file == nullptr) {
         NoteError(errno);
         return false;
     }
-    Buffer(file);
+    m_error = 0;
+    m_broken = false;
+    Buffer(file, reading);
     Adopt(file);
     return true;
 }
 
 // Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned small
-// writes that cost about a tenth of the rewrite's time.
-void CFileStream::Buffer(std::FILE* file)
+// writes that cost about a tenth of the rewrite's time. A skipping reader
+// keeps the disk block: the check of the benchmark's patch then reads 1 MiB
+// of it, not 17 MiB; large reads bypass the buffer either way.
+void CFileStream::Buffer(std::FILE* file, Reading reading)
 {
-    m_buffer.reset(new char[kStreamBuffer]);
-    std::setvbuf(file, m_buffer.get(), _IOFBF, kStreamBuffer);
+    const std::size_t size = reading == Reading::Skipping ? kSkippingBuffer : kStreamBuffer;
+    m_buffer.reset(new char[size]);
+    std::setvbuf(file, m_buffer.get(), _IOFBF, size);
 }
 
 void CFileStream::Adopt(std::FILE* file)
@@ -151,11 +170,13 @@ bool CFileStream::Close()
 {
     if (m_file == nullptr)
         return true;
-    const bool ok = std::fclose(m_file) == 0;
-    if (!ok)
-        NoteError(errno);
+    const bool allowed = CFileCalls::Allowed("close");
+    if (!allowed || std::fclose(m_file) != 0)
+        Break(errno);
+    if (!allowed)
+        std::fclose(m_file);
     m_file = nullptr;
-    return ok;
+    return !m_broken;
 }
 
 // The stream itself is moved by the next read or write: a buffered stream
@@ -193,6 +214,11 @@ bool CFileStream::Read(void* data, std::size_t count)
         return true;
     if (!Settle())
         return false;
+    if (!CFileCalls::Allowed("read")) {
+        NoteError(errno);
+        m_pos = kUnknown;
+        return false;
+    }
     if (std::fread(data, 1, count, m_file) != count) {
         NoteError(std::ferror(m_file) ? errno : kEndedEarly);
         m_pos = kUnknown;
@@ -227,14 +253,14 @@ bool CFileStream::ReadU32(std::uint32_t& value)
 
 bool CFileStream::Write(const void* data, std::size_t count)
 {
-    if (m_file == nullptr)
+    if (m_file == nullptr || m_broken)
         return false;
     if (count == 0)
         return true;
     if (!Settle())
         return false;
-    if (std::fwrite(data, 1, count, m_file) != count) {
-        NoteError(errno);
+    if (!CFileCalls::Allowed("write") || std::fwrite(data, 1, count, m_file) != count) {
+        Break(errno);
         m_pos = kUnknown;
         return false;
     }
@@ -252,16 +278,35 @@ bool CFileStream::WriteU32(std::uint32_t value)
 
 bool CFileStream::Commit()
 {
-    if (m_file == nullptr)
+    if (m_file == nullptr || m_broken)
         return false;
 #ifdef _WIN32
-    const bool ok = std::fflush(m_file) == 0 && _commit(_fileno(m_file)) == 0;
+    const bool ok = Flush() && CFileCalls::Allowed("sync") && _commit(_fileno(m_file)) == 0;
 #else
-    const bool ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+    const bool ok = Flush() && CFileCalls::Allowed("sync") && fsync(fileno(m_file)) == 0;
 #endif
-    if (!ok)
-        NoteError(errno);
-    return ok;
+    return ok || Break(errno);
+}
+
+// A stream whose flush failed may have dropped what it held, and a later
+// write would land at the wrong offset: the stream is broken for good.
+bool CFileStream::Flush()
+{
+    return (CFileCalls::Allowed("flush") && std::fflush(m_file) == 0) || Break(errno);
+}
+
+bool CFileStream::Break(int error)
+{
+    if (!m_broken) {
+        m_error = error != 0 ? error : EIO;
+#ifdef _WIN32
+        // The C library's errno is a guess at the system's error (a full disk
+        // reads "Invalid argument" under Wine); the system's own is kept.
+        m_systemError = _doserrno;
+#endif
+    }
+    m_broken = true;
+    return false;
 }
 
 // The C library's texts: English, as the program never sets a locale.
@@ -269,6 +314,8 @@ std::string CFileStream::ErrorText() const
 {
     if (m_error == kEndedEarly)
         return "the file ended early";
+    if (m_broken && m_systemError != 0 && s_systemText != nullptr)
+        return s_systemText(m_systemError);
     return m_error != 0 ? std::strerror(m_error) : "";
 }
 
@@ -290,8 +337,8 @@ void CFileStream::StartWriteBack()
 void CFileStream::CopyInKernel(CFileStream& from, std::uint64_t& count)
 {
 #ifdef __linux__
-    if (!s_kernelCopy || count == 0 || m_file == nullptr || from.m_file == nullptr || m_pos == kUnknown ||
-        from.m_pos == kUnknown || std::fflush(m_file) != 0)
+    if (!s_kernelCopy || count == 0 || m_file == nullptr || from.m_file == nullptr || m_broken || m_pos == kUnknown ||
+        from.m_pos == kUnknown || !Flush())
         return;
     // Explicit offsets leave both descriptors' own positions alone: the
     // streams follow at their next read or write.
@@ -301,10 +348,17 @@ void CFileStream::CopyInKernel(CFileStream& from, std::uint64_t& count)
     // copy goes on.
     std::uint64_t moved = 0;
     while (moved < count) {
-        const ssize_t got = ::copy_file_range(fileno(from.m_file), &in, fileno(m_file), &out,
-                                              static_cast<std::size_t>(std::min(count - moved, kWriteBackStep)), 0);
+        const ssize_t got =
+            CFileCalls::Allowed("copy")
+                ? ::copy_file_range(fileno(from.m_file), &in, fileno(m_file), &out,
+                                    static_cast<std::size_t>(std::min(count - moved, kWriteBackStep)), 0)
+                : -1;
         // Other file systems (EXDEV), old kernels (ENOSYS), files the call does
-        // not take (EINVAL), or an error the buffered copy will meet and report.
+        // not take (EINVAL): the buffered copy does it. Any other error is the
+        // disk's, and breaks the stream. A source that ends early (0) is left
+        // to the buffered copy to find.
+        if (got < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            Break(errno);
         if (got <= 0)
             break;
         moved += static_cast<std::uint64_t>(got);
@@ -331,7 +385,7 @@ bool CFileStream::TakeOwnerAndModeOf(const CFileStream& source)
     return true;
 #else
     struct stat info;
-    if (::fstat(fileno(source.m_file), &info) != 0)
+    if (!CFileCalls::Allowed("chmod") || ::fstat(fileno(source.m_file), &info) != 0)
         return false;
     const int fd = fileno(m_file);
     // Only root may give a file away; anyone else's new archive stays theirs.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The little the engine needs of the operating system. The registry calls keep
 // the shape of their Win32 counterparts so that the engine owns the whole
@@ -39,6 +40,18 @@ public:
     virtual std::string FindPath(const std::string& path, std::size_t fixedLength) = 0;
 
     virtual void Pause(unsigned milliseconds) = 0;
+
+    // The names of the entries in `folder` (ending in a separator): files,
+    // folders and links alike, none followed. False when it cannot be read.
+    virtual bool ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+
+    // Whether a component of `relative` (a path below `folder`, which ends in
+    // a separator) other than the last is a link or, on Windows, a junction or
+    // another reparse point, as `folder` itself may be there too (the program
+    // runs elevated, and a game folder may be writable by anyone): a path
+    // through one may lead out of the folder. True, too, when a component
+    // cannot be examined.
+    virtual bool PassesLink(const std::string& folder, const std::string& relative) = 0;
 
     // What the check before an installation learns of an archive without
     // opening it for reading (a FIFO would block, a device would never end).

@@ -48,6 +48,8 @@ bool CPatchStep::ApplyPatch(int row)
         return false;
     if (!CheckPatch())
         return false;
+    if (!m_dryRun && m_beforeWrite && !m_beforeWrite())
+        return Stop();
     if (!m_dryRun && !WriteKeepingOriginals(journal))
         return false;
     return Succeed();
@@ -101,7 +103,7 @@ bool CPatchStep::Prepare(CReplaceJournal& journal, std::unique_ptr<ISystem::Lock
 // fails here has changed nothing, and the sink sees only the failure.
 bool CPatchStep::CheckPatch()
 {
-    if (!m_patch.Open(m_patchPath, "rb"))
+    if (!m_patch.Open(m_patchPath, "rb", CFileStream::Reading::Skipping))
         return Fail("Nelze otevřít soubor " + Quoted(m_patchPath) + ".",
                     StreamFailure("cannot open", m_patchPath, m_patch));
     if (const ReadResult read = CheckPatchMagic(m_patch); !read)
@@ -148,6 +150,11 @@ bool CPatchStep::CheckSection(PatchSection& section, std::uint64_t& newSize)
     if (const ReadResult read = ReadSectionEntries(m_patch, section); !read)
         return FailSection(name, MessageFor(RewriteResult::PatchDamaged, {}), PatchFailure(read));
     const std::string archiveFile = FileOf(*archivePath);
+    // A folder on the way that is a link could lead the replacement anywhere.
+    const bool below = archiveFile.compare(0, m_folder.size(), m_folder) == 0;
+    if (m_system.PassesLink(m_folder, below ? archiveFile.substr(m_folder.size()) : NativePath(name)))
+        return FailSection(name, MessageFor(RewriteResult::CannotOpenArchive, *archivePath),
+                           {"cannot open", archiveFile, "a folder on its way is a link"});
     const ISystem::FileState state = m_system.ProbeFile(archiveFile);
     const std::string probeFailure = state == ISystem::FileState::NotAFile ? "not a file" : m_system.LastErrorText();
     if (state == ISystem::FileState::Missing || state == ISystem::FileState::NotAFile)
@@ -183,6 +190,9 @@ bool CPatchStep::WriteArchives(CReplaceJournal& journal)
             return false;
         position = section.nextSectionOffset;
     }
+    // The last moment a stop request can still put everything back.
+    if (m_system.Interrupted())
+        return Abort(journal, RewriteResult::Interrupted, {});
     if (!journal.Commit())
         return Abort(journal, RewriteResult::WriteFailed, {}, {"cannot write", m_folder, m_system.LastErrorText()});
     return true;

@@ -5,6 +5,7 @@
 #include "FileStream.h"
 #include "ISystem.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ public:
     bool OriginalsKept() const { return m_originalsKept; }
     // Bytes of originals the last run copied, where no hard link could be made.
     std::uint64_t OriginalsCopied() const { return m_originalsCopied; }
+    // Runs under the lock, once a crashed run's archives are back and the
+    // patch and every archive are checked (Sections() lists them), before the
+    // first archive is written: a backup then holds exactly what will change.
+    // False stops the run with nothing changed and no message: the callback
+    // has told why.
+    void SetBeforeWrite(std::function<bool()> beforeWrite) { m_beforeWrite = std::move(beforeWrite); }
 
     // What ApplyPatch did to each section, in patch order, up to the failure.
     struct SectionReport {
@@ -88,5 +95,6 @@ private:
     bool m_originalsKept = false;
     std::uint64_t m_originalsCopied = 0;
     std::uint64_t m_needed = 0; // the new archives' bytes, as the check counted them
+    std::function<bool()> m_beforeWrite;
     std::vector<SectionReport> m_sections;
 };

@@ -12,19 +12,41 @@ constexpr char kOwnPrefix[] = "$$$";
 constexpr char kListName[] = "$$$keep.lst";
 constexpr char kKeptPrefix[] = "$$$keep";
 constexpr char kKeptSuffix[] = ".lod";
+constexpr char kTempName[] = "$$$temp.lod";
 constexpr std::size_t kCopyChunk = 1 << 20;
-// A record's length; this one marks a run that ended well.
+// A record's length; this one marks a run that ended well, when the word
+// kCommitProof and the number of records follow it. A mark without both, as a
+// crash may leave zeros at the end of a file, or a rollback's cleared proof,
+// proves nothing: the run is rolled back.
 constexpr std::uint32_t kCommitMark = 0;
+constexpr std::uint32_t kCommitProof = 0x454E4F44; // "DONE"
 
 std::string LastComponent(const std::string& path)
 {
     return path.substr(path.find_last_of("\\/") + 1);
 }
 
-bool Exists(const std::string& path)
+// A file that cannot be opened for another reason than its absence may be
+// there: nothing is decided on it.
+enum class Presence { There, Missing, Unknown };
+
+Presence PresenceOf(const std::string& path)
 {
     CFileStream probe;
-    return probe.Open(path, "rb");
+    if (probe.Open(path, "rb"))
+        return Presence::There;
+    return probe.IsMissing() ? Presence::Missing : Presence::Unknown;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const std::size_t length = std::char_traits<char>::length(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
 } // namespace
@@ -56,19 +78,22 @@ bool CReplaceJournal::Recover(const std::string& folder)
 {
     m_failedPath.clear();
     std::vector<std::string> archives;
-    if (!Exists(ListPath(folder))) {
-        RemoveLeftovers(folder, 0); // a run that ended well and was cut off while tidying
-        return true;
+    // No list: a run that ended well and was cut off while tidying, or one cut
+    // off before it kept anything; a list with a proven mark: one cut off
+    // just after it ended well.
+    // A list that cannot be read, or an original that cannot be put back,
+    // leaves everything for the next try: nothing kept may go before then.
+    switch (PresenceOf(ListPath(folder)) == Presence::Missing ? ListState::Ended : ReadList(folder, archives)) {
+    case ListState::Unreadable:
+        return Fail(ListPath(folder));
+    case ListState::Open:
+        if (!PutBack(folder, archives, archives.size()))
+            return false;
+        break;
+    case ListState::Ended:
+        break;
     }
-    if (ReadList(folder, archives)) {
-        std::remove(ListPath(folder).c_str());
-        RemoveLeftovers(folder, 0);
-        return true;
-    }
-    if (!PutBack(folder, archives, archives.size()))
-        return false;
-    RemoveLeftovers(folder, archives.size());
-    std::remove(ListPath(folder).c_str());
+    RemoveLeftovers(folder);
     return true;
 }
 
@@ -90,9 +115,11 @@ bool CReplaceJournal::Replace(const std::string& temp, const std::string& archiv
     if (std::find(m_replaced.begin(), m_replaced.end(), relative) == m_replaced.end()) {
         if (!m_list.IsOpen() && !m_list.Create(ListPath(m_folder)))
             return Fail(archive);
+        if (m_system.PassesLink(m_folder, relative))
+            return Fail(archive);
         const std::string kept = KeptPath(m_folder, m_replaced.size());
         if (!KeepOriginal(archive, kept) || !AddRecord(relative)) {
-            std::remove(kept.c_str());
+            CFileStream::Remove(kept);
             return Fail(archive);
         }
         m_replaced.push_back(relative);
@@ -108,14 +135,18 @@ bool CReplaceJournal::Commit()
 {
     if (!m_open)
         return true;
-    if (m_list.IsOpen() && !(m_list.WriteU32(kCommitMark) && m_list.Commit() && m_list.Close()))
-        return false;
+    if (m_list.IsOpen()) {
+        m_markAt = m_list.Tell();
+        if (!(m_list.WriteU32(kCommitMark) && m_list.WriteU32(kCommitProof) &&
+              m_list.WriteU32(static_cast<std::uint32_t>(m_replaced.size())) && m_list.Commit() && m_list.Close()))
+            return false;
+    }
     m_open = false;
-    std::remove(ListPath(m_folder).c_str());
-    // Latest first: a cut-off tidying leaves $$$keep0 to $$$keepK, which
-    // Recover then finds from 0 on.
-    for (std::size_t i = m_replaced.size(); i-- > 0;)
-        std::remove(KeptPath(m_folder, i).c_str());
+    m_markAt = kNoMark;
+    // Whatever of this tidying fails or is cut off, the next run's Recover
+    // finishes: the list is gone or its mark is proven.
+    CFileStream::Remove(ListPath(m_folder));
+    RemoveLeftovers(m_folder);
     m_replaced.clear();
     return true;
 }
@@ -126,20 +157,38 @@ bool CReplaceJournal::RollBack()
         return true;
     m_open = false;
     m_list.Close();
+    // A mark that may have reached the disk must be undone there before the
+    // first archive goes back, or a crash would leave a mixed game that the
+    // next run takes for a finished one. When it cannot be, every archive is
+    // still new and stays so: the next run reads the mark, proven or not, and
+    // finishes one way or the other.
+    if (m_markAt != kNoMark && !ClearMark()) {
+        Fail(ListPath(m_folder));
+        return false;
+    }
     // An original whose replacement failed is still in place: its copy goes.
     const std::size_t replaced = m_replaced.size() - (m_lastReplaced ? 0 : 1);
     if (!PutBack(m_folder, m_replaced, replaced))
         return false;
-    RemoveLeftovers(m_folder, m_replaced.size());
-    std::remove(ListPath(m_folder).c_str());
+    RemoveLeftovers(m_folder);
     m_replaced.clear();
+    return true;
+}
+
+bool CReplaceJournal::ClearMark()
+{
+    CFileStream list;
+    if (!list.Open(ListPath(m_folder), "r+b") || !list.Seek(m_markAt) || !list.WriteU32(kCommitMark) ||
+        !list.WriteU32(0) || !list.Commit() || !list.Close())
+        return false;
+    m_markAt = kNoMark;
     return true;
 }
 
 // A hard link costs no data; where there are none, a complete copy on the disk.
 bool CReplaceJournal::KeepOriginal(const std::string& archive, const std::string& kept)
 {
-    std::remove(kept.c_str());
+    CFileStream::Remove(kept);
     return m_system.LinkFile(archive, kept) || CopyFile(archive, kept);
 }
 
@@ -156,7 +205,8 @@ bool CReplaceJournal::CopyFile(const std::string& from, const std::string& to)
             return false;
         left -= chunk;
     }
-    return out.Commit() && out.Close();
+    // Put back, the copy is the archive again: the player's mode and owner.
+    return out.TakeOwnerAndModeOf(in) && out.Commit() && out.Close();
 }
 
 // On the disk before the archive it names is replaced.
@@ -167,26 +217,32 @@ bool CReplaceJournal::AddRecord(const std::string& archive)
 }
 
 // The list's archives, up to a record that a crash cut short or that does not
-// name a file inside the folder (nothing this class writes). True when the run
-// had ended well.
-bool CReplaceJournal::ReadList(const std::string& folder, std::vector<std::string>& archives)
+// name a file inside the folder (nothing this class writes): Ended when the run
+// had ended well, Unreadable when the system failed to read it.
+CReplaceJournal::ListState CReplaceJournal::ReadList(const std::string& folder, std::vector<std::string>& archives)
 {
     CFileStream list;
     if (!list.Open(ListPath(folder), "rb"))
-        return false;
+        return ListState::Unreadable;
     std::uint32_t length = 0;
     while (list.ReadU32(length)) {
-        if (length == kCommitMark)
-            return true;
+        if (length == kCommitMark) {
+            std::uint32_t proof = 0;
+            std::uint32_t count = 0;
+            if (!list.ReadU32(proof) || !list.ReadU32(count))
+                return list.EndedEarly() ? ListState::Open : ListState::Unreadable;
+            return proof == kCommitProof && count == archives.size() ? ListState::Ended : ListState::Open;
+        }
         if (length >= kMaxPath || length > list.Remaining())
-            break;
+            return ListState::Open;
         std::string archive(length, '\0');
-        if (!list.Read(archive.data(), length) || !IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) ||
-            !JoinPath(folder, archive))
+        if (!list.Read(archive.data(), length))
             break;
+        if (!IsSafeArchiveName(archive) || IsOwnName(LastComponent(archive)) || !JoinPath(folder, archive))
+            return ListState::Open;
         archives.push_back(archive);
     }
-    return false;
+    return list.EndedEarly() ? ListState::Open : ListState::Unreadable;
 }
 
 // Latest first, each kept original moved back over its archive, but for those
@@ -199,29 +255,39 @@ bool CReplaceJournal::PutBack(const std::string& folder, const std::vector<std::
     for (std::size_t i = archives.size(); i-- > 0;) {
         const std::string kept = KeptPath(folder, i);
         if (i >= skipFrom) {
-            std::remove(kept.c_str());
+            CFileStream::Remove(kept);
             continue;
         }
         const std::string archive = folder + archives[i];
-        if (!Exists(kept))
+        if (PresenceOf(kept) == Presence::Missing)
             continue; // put back by an earlier try
-        if (!m_system.MoveOver(kept, archive)) {
+        // A folder on the way that has become a link since would carry the
+        // original out of the folder: it stays kept, and the run unfinished.
+        if (m_system.PassesLink(folder, archives[i]) || !m_system.MoveOver(kept, archive)) {
             if (allBack)
                 Fail(archive);
             allBack = false;
             continue;
         }
-        std::remove(kept.c_str()); // still there when it was a link to the archive itself
+        CFileStream::Remove(kept); // still there when it was a link to the archive itself
     }
     return allBack;
 }
 
-// Kept originals from `first` on: at most one a crash cut short while it was
-// being made, or those a cut-off Commit did not remove.
-void CReplaceJournal::RemoveLeftovers(const std::string& folder, std::size_t first)
+// Once every archive is old or new for good. Found by listing the folder, not
+// by counting: a kept original that an earlier tidying could not remove (a
+// virus scanner holding it) leaves a gap. Names are removed, never followed.
+// The list goes last, once nothing it guards is left. Whatever stays, the next
+// run removes: no kept original is put back without a list that names it,
+// and none that a list names is left once its archive is back.
+void CReplaceJournal::RemoveLeftovers(const std::string& folder)
 {
-    for (std::size_t i = first; std::remove(KeptPath(folder, i).c_str()) == 0; ++i) {
-    }
+    std::vector<std::string> names;
+    m_system.ListFolder(folder, names);
+    for (const std::string& name : names)
+        if (name == kTempName || (StartsWith(name, kKeptPrefix) && EndsWith(name, kKeptSuffix)))
+            CFileStream::Remove(folder + name);
+    CFileStream::Remove(ListPath(folder));
 }
 
 bool CReplaceJournal::Fail(const std::string& archive)

@@ -73,10 +73,14 @@ private:
     bool KeepOriginal(const std::string& archive, const std::string& kept);
     bool CopyFile(const std::string& from, const std::string& to);
     bool AddRecord(const std::string& archive);
-    bool ReadList(const std::string& folder, std::vector<std::string>& archives);
+    enum class ListState { Ended, Open, Unreadable };
+    ListState ReadList(const std::string& folder, std::vector<std::string>& archives);
     bool PutBack(const std::string& folder, const std::vector<std::string>& archives, std::size_t skipFrom);
-    void RemoveLeftovers(const std::string& folder, std::size_t count);
+    void RemoveLeftovers(const std::string& folder);
+    bool ClearMark();
     bool Fail(const std::string& archive);
+
+    static constexpr std::uint64_t kNoMark = ~std::uint64_t{0};
 
     ISystem& m_system;
     std::string m_folder;
@@ -84,5 +88,6 @@ private:
     std::vector<std::string> m_replaced; // relative to the folder, in the order kept
     bool m_lastReplaced = true;          // false while the last one kept is still the original
     CFileStream m_list;
+    std::uint64_t m_markAt = kNoMark; // where the list's commit mark may lie on the disk
     std::string m_failedPath;
 };

@@ -1,6 +1,7 @@
 #include "PosixSystem.h"
 
 #include "AsciiCase.h"
+#include "FileCalls.h"
 
 #include <cerrno>
 #include <chrono>
@@ -84,7 +85,7 @@ void CPosixSystem::NoteError()
 
 bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
 {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (!CFileCalls::Allowed("rename") || ::rename(from.c_str(), to.c_str()) != 0) {
         NoteError();
         return false;
     }
@@ -94,7 +95,7 @@ bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
 
 bool CPosixSystem::LinkFile(const std::string& existing, const std::string& link)
 {
-    if (::link(existing.c_str(), link.c_str()) == 0)
+    if (CFileCalls::Allowed("link") && ::link(existing.c_str(), link.c_str()) == 0)
         return true;
     NoteError();
     return false;
@@ -130,7 +131,7 @@ std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLen
 ISystem::FileState CPosixSystem::ProbeFile(const std::string& path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
+    if (!CFileCalls::Allowed("stat") || ::stat(path.c_str(), &info) != 0) {
         NoteError();
         return FileState::Missing;
     }
@@ -140,7 +141,7 @@ ISystem::FileState CPosixSystem::ProbeFile(const std::string& path)
 std::uint64_t CPosixSystem::FreeSpace(const std::string& folder)
 {
     struct statvfs info;
-    if (::statvfs(folder.c_str(), &info) != 0)
+    if (!CFileCalls::Allowed("statvfs") || ::statvfs(folder.c_str(), &info) != 0)
         return UINT64_MAX;
     // The blocks kept for the superuser are free to it.
     const std::uint64_t blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
@@ -149,7 +150,7 @@ std::uint64_t CPosixSystem::FreeSpace(const std::string& folder)
 
 ISystem::LockState CPosixSystem::LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = CFileCalls::Allowed("lock") ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0) {
         NoteError();
         return LockState::NotWritable;
@@ -167,6 +168,31 @@ ISystem::LockState CPosixSystem::LockFolder(const std::string& folder, std::uniq
     }
     lock = std::make_unique<CFolderLock>(fd);
     return LockState::Locked;
+}
+
+bool CPosixSystem::ListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(CFileCalls::Allowed("list") ? ::opendir(folder.c_str()) : nullptr,
+                                            ::closedir);
+    if (!dir) {
+        NoteError();
+        return false;
+    }
+    while (const dirent* item = ::readdir(dir.get()))
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.push_back(item->d_name);
+    return true;
+}
+
+bool CPosixSystem::PassesLink(const std::string& folder, const std::string& relative)
+{
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+        struct stat info;
+        const std::string component = folder + relative.substr(0, slash);
+        if (!CFileCalls::Allowed("lstat") || ::lstat(component.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return true;
+    }
+    return false;
 }
 
 void CPosixSystem::Pause(unsigned milliseconds)

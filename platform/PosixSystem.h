@@ -14,6 +14,8 @@ public:
     bool LinkFile(const std::string& existing, const std::string& link) override;
     std::string FindPath(const std::string& path, std::size_t fixedLength) override;
     void Pause(unsigned milliseconds) override;
+    bool ListFolder(const std::string& folder, std::vector<std::string>& names) override;
+    bool PassesLink(const std::string& folder, const std::string& relative) override;
     FileState ProbeFile(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override;
     LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) override;

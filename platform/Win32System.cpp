@@ -1,5 +1,8 @@
 #include "Win32System.h"
 
+#include "FileCalls.h"
+#include "FileStream.h"
+
 #include <windows.h>
 
 namespace {
@@ -46,7 +49,22 @@ Function Kernel32Function(const char* name)
     return kernel ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(kernel, name))) : nullptr;
 }
 
+// A call the test hook fails fails as a broken disk would.
+bool Allowed(const char* call)
+{
+    if (CFileCalls::Allowed(call))
+        return true;
+    SetLastError(ERROR_IO_DEVICE);
+    return false;
+}
+
 } // namespace
+
+// A failed write names the system's reason, as every other failure here does.
+CWin32System::CWin32System()
+{
+    CFileStream::UseSystemText(&CWin32System::ErrorMessage);
+}
 
 long CWin32System::OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key)
 {
@@ -107,6 +125,8 @@ bool CWin32System::Failed()
 // file stays complete until the copy has succeeded.
 bool CWin32System::MoveOver(const std::string& from, const std::string& to)
 {
+    if (!Allowed("rename"))
+        return Failed();
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
@@ -123,6 +143,8 @@ bool CWin32System::LinkFile(const std::string& existing, const std::string& link
 {
     using CreateHardLinkFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES);
     const auto createHardLink = Kernel32Function<CreateHardLinkFn>("CreateHardLinkA");
+    if (!Allowed("link"))
+        return Failed();
     if (createHardLink != nullptr && createHardLink(link.c_str(), existing.c_str(), nullptr) != FALSE) {
         return true;
     }
@@ -138,6 +160,38 @@ std::string CWin32System::FindPath(const std::string& path, std::size_t)
     return path;
 }
 
+bool CWin32System::ListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = Allowed("list") ? FindFirstFileA((folder + "*").c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE)
+        return Failed();
+    do {
+        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return true;
+}
+
+// The program runs elevated, and a download store's game folder may be
+// writable by anyone: a junction planted there would carry an archive's
+// replacement into any folder.
+bool CWin32System::PassesLink(const std::string& folder, const std::string& relative)
+{
+    // The folder itself first: the path up to its closing separator.
+    const std::string path = folder + relative;
+    for (std::size_t sep = path.find_first_of("\\/", folder.size() - 1); sep != std::string::npos;
+         sep = path.find_first_of("\\/", sep + 1)) {
+        const std::string component = path.substr(0, sep);
+        const DWORD attributes = Allowed("lstat") ? GetFileAttributesA(component.c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+    }
+    return false;
+}
+
 void CWin32System::Pause(unsigned milliseconds)
 {
     Sleep(milliseconds);
@@ -149,7 +203,7 @@ void CWin32System::Pause(unsigned milliseconds)
 // that, without reading a byte.
 ISystem::FileState CWin32System::ProbeFile(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = Allowed("stat") ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         Failed();
         return FileState::Missing;
@@ -176,7 +230,8 @@ std::uint64_t CWin32System::FreeSpace(const std::string& folder)
     using GetDiskFreeSpaceExFn = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
     const auto getDiskFreeSpaceEx = Kernel32Function<GetDiskFreeSpaceExFn>("GetDiskFreeSpaceExA");
     ULARGE_INTEGER available;
-    if (getDiskFreeSpaceEx == nullptr || !getDiskFreeSpaceEx(folder.c_str(), &available, nullptr, nullptr)) {
+    if (getDiskFreeSpaceEx == nullptr || !Allowed("statvfs") ||
+        !getDiskFreeSpaceEx(folder.c_str(), &available, nullptr, nullptr)) {
         return UINT64_MAX;
     }
     return available.QuadPart;
@@ -188,7 +243,9 @@ ISystem::LockState CWin32System::LockFolder(const std::string& folder, std::uniq
 {
     const std::string path = folder + kLockFileName;
     const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
+    const HANDLE file =
+        Allowed("lock") ? CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS, flags, nullptr)
+                        : INVALID_HANDLE_VALUE;
     if (file != INVALID_HANDLE_VALUE) {
         lock = std::make_unique<CLockFile>(file);
         return LockState::Locked;

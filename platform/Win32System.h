@@ -5,6 +5,7 @@
 // The system on Windows: the registry, an atomic file replacement, Sleep.
 class CWin32System : public ISystem {
 public:
+    CWin32System();
     long OpenKey(RegRoot root, const char* subKey, unsigned options, unsigned access, RegKey& key) override;
     long QueryValue(RegKey key, const char* valueName, unsigned char* data, std::uint32_t& size) override;
     void CloseKey(RegKey key) override;
@@ -13,6 +14,8 @@ public:
     bool LinkFile(const std::string& existing, const std::string& link) override;
     std::string FindPath(const std::string& path, std::size_t fixedLength) override;
     void Pause(unsigned milliseconds) override;
+    bool ListFolder(const std::string& folder, std::vector<std::string>& names) override;
+    bool PassesLink(const std::string& folder, const std::string& relative) override;
     FileState ProbeFile(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override;
     LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) override;

@@ -46,11 +46,15 @@ make_template
 cp -a "$template" "$work/prefix"
 gui_open_prefix "$work/prefix" unmanaged
 
+# The engine's table that fails every file-system call of an installation in
+# turn runs under 64-bit Wine on the host (scripts/test-windows.sh), on the
+# same code: here, ten times slower, it would take minutes.
+declare -A filter=([engine]='--gtest_filter=-FileCallTable.*')
 failed=()
 for suite in "${suites[@]}"; do
   started=$SECONDS
   log=$out/${suite}_tests.log
-  if (cd "$work" && timeout 900 wine "bin/${suite}_tests.exe") >"$log" 2>&1; then
+  if (cd "$work" && timeout 900 wine "bin/${suite}_tests.exe" "${filter[$suite]:---gtest_filter=*}") >"$log" 2>&1; then
     say "${suite}_tests: $(grep -a '^\[==========\]' "$log" | tail -1 | cut -c14-) $(grep -ac '^\[  SKIPPED \] [^0-9]' "$log" || true) skipped, in $((SECONDS - started)) s"
   else
     failed+=("${suite}_tests")

@@ -96,7 +96,16 @@ echo "lodpatch.exe --help: ok"
 grep -q "^lodpatch (NaVU Installer) [0-9]*\.[0-9]*\.[0-9]*" "$smoke/version.txt"
 echo "lodpatch.exe --version: ok"
 
-archives=("$smoke"/demo/game/Data/*.lod)
+# The archives the patch names, in any letter case (the demo game holds
+# others that it leaves alone).
+names=$(build/bin/lodpatch info "$smoke/demo/RO7ZO.PTC" --json |
+  python3 -c 'import json, sys; print("\n".join(s["name"].lower() for s in json.load(sys.stdin)["sections"]))')
+archives=()
+for archive in "$smoke"/demo/game/Data/*.lod; do
+  name=${archive##*/}
+  grep -qxF "${name,,}" <<<"$names" && archives+=("$archive")
+done
+((${#archives[@]})) || { echo "test-windows: the demo's patch names no archive of its game" >&2; exit 1; }
 declare -A before
 for archive in "${archives[@]}"; do before[$archive]=$(cksum <"$archive"); done
 game_dir="Z:${smoke//\//\\}\\demo\\game"

@@ -1,4 +1,5 @@
 #include "CommandRun.h"
+#include "Fixtures.h"
 #include "GameFolder.h"
 #include "PosixSystem.h"
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -41,18 +43,27 @@ protected:
         return files;
     }
 
-    // Starts lodpatch with the arguments in the demo folder, its output in files.
-    pid_t Start(const std::vector<std::string>& args, bool termPending = false) const
+    // Starts lodpatch with the arguments in the demo folder, its errors in a
+    // file; its output too, or, with closedOutput, into a pipe nobody reads.
+    pid_t Start(const std::vector<std::string>& args, int pendingSignal = 0, bool closedOutput = false) const
     {
         const pid_t child = ::fork();
         if (child != 0)
             return child;
-        if (termPending) { // a SIGTERM that arrives as soon as lodpatch takes it
-            sigset_t term;
-            sigemptyset(&term);
-            sigaddset(&term, SIGTERM);
-            sigprocmask(SIG_BLOCK, &term, nullptr);
-            ::raise(SIGTERM);
+        if (pendingSignal != 0) { // a signal that arrives as soon as lodpatch takes it
+            sigset_t pending;
+            sigemptyset(&pending);
+            sigaddset(&pending, pendingSignal);
+            sigprocmask(SIG_BLOCK, &pending, nullptr);
+            ::raise(pendingSignal);
+        }
+        if (closedOutput) {
+            int ends[2];
+            if (::pipe(ends) != 0)
+                ::_exit(127);
+            ::close(ends[0]);
+            ::dup2(ends[1], 1);
+            std::signal(SIGPIPE, SIG_DFL); // as a shell starts a pipeline
         }
         if (::chdir(Demo().c_str()) != 0)
             ::_exit(127);
@@ -99,11 +110,106 @@ TEST_F(ApplySafety, ASecondInstallationOnTheSameGameIsRefusedAtOnce)
     EXPECT_EQ(third.status, 0) << third.err;
 }
 
-TEST_F(ApplySafety, SigtermStopsTheRunAndLeavesTheGameAsItWas)
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) stop the run alike.
+TEST_F(ApplySafety, AStopSignalLeavesTheGameAsItWas)
 {
-    EXPECT_EQ(ExitOf(Start({"apply", "--game-dir", "game"}, true)), 143);
-    EXPECT_EQ(StartedErr(), "lodpatch: interrupted; every archive is as it was\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(ExitOf(Start({"apply", "--game-dir", "game"}, signal)), 128 + signal);
+        EXPECT_EQ(StartedErr(), "lodpatch: interrupted; every archive is as it was\n") << signal;
+        EXPECT_EQ(DataFolder(), m_before) << signal;
+    }
+}
+
+// lodpatch apply | head -n 0: the write fails instead of killing the run;
+// the installation ends whole and the exit status tells that the output was
+// lost.
+TEST_F(ApplySafety, AClosedOutputPipeNeverLeavesTheGameMixed)
+{
+    ASSERT_EQ(RunIn(m_folder.Root(), std::string(MAKE_DEMO_EXE) + " reference").status, 0);
+    const std::string reference = m_folder.Root() + "reference";
+    ASSERT_EQ(RunIn(reference, kLodpatch + " apply --game-dir game").status, 0);
+
+    EXPECT_EQ(ExitOf(Start({"apply", "--game-dir", "game"}, 0, true)), 1);
+    EXPECT_EQ(StartedErr().rfind("lodpatch: cannot write the output", 0), 0u) << StartedErr();
+    for (const char* name : {"events.lod", "icons.lod"})
+        EXPECT_EQ(ReadWholeFile(Data() + name), ReadWholeFile(reference + "/game/Data/" + name)) << name;
+    EXPECT_EQ(DataFolder().size(), m_before.size());
+}
+
+// A backup among the files it guards would be refused by the next check, or,
+// in the data folder itself, would keep nothing.
+TEST_F(ApplySafety, ABackupFolderInsideTheDataFolderIsRefused)
+{
+    for (const char* backup : {"game/Data", "game/Data/", "game/Data/backup", "game/Data/../Data/backup"}) {
+        const Outcome outcome = RunIn(Demo(), kLodpatch + " apply --game-dir game --backup " + backup);
+        EXPECT_EQ(outcome.status, 1) << backup;
+        EXPECT_NE(outcome.err.find("lies inside the data folder"), std::string::npos) << outcome.err;
+        EXPECT_EQ(DataFolder(), m_before) << backup;
+    }
+}
+
+// A run killed after it replaced events.lod: the backup is taken once the
+// next run has put the original back, never of the half-translated game.
+TEST_F(ApplySafety, ABackupAfterACrashHoldsTheOriginals)
+{
+    fs::create_hard_link(Data() + "events.lod", Data() + "$$$keep0.lod");
+    const std::string list = std::string(1, '\x0a') + std::string(3, '\0') + "events.lod";
+    std::ofstream(Data() + "$$$keep.lst", std::ios::binary) << list;
+    fs::remove(Data() + "events.lod");
+    std::ofstream(Data() + "events.lod", std::ios::binary) << "half translated";
+
+    const Outcome outcome = RunIn(Demo(), kLodpatch + " apply --game-dir game --backup backup");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    for (const char* name : {"events.lod", "icons.lod"})
+        EXPECT_EQ(ReadWholeFile(Demo() + "/backup/" + name), m_before[name]) << name;
+    EXPECT_EQ(RunIn(Demo(), kLodpatch + " restore backup --game-dir game").status, 0);
     EXPECT_EQ(DataFolder(), m_before);
+}
+
+// The backup copies and the restored archives are the player's files, as
+// an installation's new archives are: mode and owner.
+TEST_F(ApplySafety, BackupAndRestoreKeepModeAndOwner)
+{
+    const std::string events = Data() + "events.lod";
+    ASSERT_EQ(::chmod(events.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(events.c_str(), 65534, 65534), 0);
+    }
+    const auto expectPlayers = [&](const std::string& path) {
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
+        if (root) {
+            EXPECT_EQ(info.st_uid, 65534u) << path;
+        }
+    };
+    ASSERT_EQ(RunIn(Demo(), kLodpatch + " apply --game-dir game --backup backup").status, 0);
+    expectPlayers(Demo() + "/backup/events.lod");
+    expectPlayers(events);
+    ASSERT_EQ(RunIn(Demo(), kLodpatch + " restore backup --game-dir game").status, 0);
+    expectPlayers(events);
+    EXPECT_EQ(ReadWholeFile(events), m_before["events.lod"]);
+}
+
+// A patch naming an archive below a folder that is a link out of the game:
+// refused before anything is written, and the file out there untouched.
+TEST_F(ApplySafety, AnArchiveBehindALinkedFolderIsNeverReplaced)
+{
+    const std::string outside = m_folder.Root() + "outside";
+    fs::create_directory(outside);
+    fs::copy_file(Data() + "icons.lod", outside + "/icons.lod");
+    fs::create_directory_symlink(outside, Data() + "sub");
+    const std::string patch = ReadWholeFile(Demo() + "/RO7ZO.PTC");
+    CPatchWriter linked;
+    linked.AddSection("sub\\icons.lod");
+    linked.Add(PatchEntryOf("anything", "new"));
+    ASSERT_TRUE(WriteWholeFile(Demo() + "/linked.ptc", linked.Build()));
+
+    const Outcome outcome = RunIn(Demo(), kLodpatch + " apply --game-dir game --patch linked.ptc");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("a folder on its way is a link"), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadWholeFile(outside + "/icons.lod"), m_before["icons.lod"]);
 }
 
 TEST_F(ApplySafety, AFifoNamedLikeAnArchiveIsNeverOpened)

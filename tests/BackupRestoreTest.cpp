@@ -175,6 +175,22 @@ TEST_F(BackupRestoreTest, RestoreReplacesArchivesFoundIgnoringCase)
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
 }
 
+// A manifest naming sub/b.lod where sub has become a link out of the game:
+// refused before anything is touched, the file out there untouched.
+TEST_F(BackupRestoreTest, RestoreNeverReplacesAnArchiveBehindALinkedFolder)
+{
+    WriteBackup({{"sub/b.lod", LodOf(LodVariant::MMVIII, {LodEntryOf("saved", "saved", 5)})}});
+    const std::string outside = m_game.Root() + "outside";
+    fs::rename(m_game.DataDir() + "sub", outside);
+    fs::create_directory_symlink(outside, m_game.DataDir() + "sub");
+
+    const Outcome restored = Lodpatch("restore backup --game-dir game");
+    EXPECT_EQ(restored.status, 1);
+    EXPECT_EQ(restored.err,
+              "lodpatch: \"game/data/sub/b.lod\" lies behind a folder that is a link; nothing restored\n");
+    EXPECT_EQ(ReadWholeFile(outside + "/b.lod"), m_original.at("sub/b.lod"));
+}
+
 // A name the manifest gives must stay in the data folder and not be one of the
 // program's own files; the file must be a plain file, never a link or a FIFO.
 TEST_F(BackupRestoreTest, RestoreRefusesNamesAndFilesItCannotTrust)
@@ -262,18 +278,18 @@ TEST_F(BackupRestoreTest, RestoreIsAllOrNothing)
 {
     ASSERT_EQ(Lodpatch("apply --game-dir game --backup backup").status, 0);
     const auto patched = Archives();
-    fs::create_directory(m_game.DataDir() + "sub/$$$temp.lod");
+    fs::create_directory(m_game.DataDir() + "$$$temp.lod");
 
     const Outcome restored = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(restored.status, 1);
     EXPECT_EQ(restored.out, "");
     EXPECT_EQ(restored.err,
-              "lodpatch: cannot write \"game/data/sub/$$$temp.lod\": File exists\n"
+              "lodpatch: cannot write \"game/data/$$$temp.lod\": File exists\n"
               "lodpatch: every archive is as it was; nothing restored\n");
     EXPECT_EQ(Archives(), patched);
-    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"A.lod", "c.lod", "sub"}));
+    EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"$$$temp.lod", "A.lod", "c.lod", "sub"}));
 
-    fs::remove(m_game.DataDir() + "sub/$$$temp.lod");
+    fs::remove(m_game.DataDir() + "$$$temp.lod");
     fs::remove(m_game.DataDir() + "A.lod");
     const Outcome missing = Lodpatch("restore backup --game-dir game");
     EXPECT_EQ(missing.status, 1);

@@ -1,3 +1,4 @@
+#include "CallFault.h"
 #include "FakeSystem.h"
 #include "GameFolder.h"
 #include "LodWriter.h"
@@ -9,6 +10,7 @@
 #include <map>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -155,6 +157,108 @@ TEST_P(ReplaceJournal, ARecordNamingAFileOutsideTheFolderIsNotFollowed)
     EXPECT_EQ(ReadWholeFile(m_game.GameDir() + "outside.lod"), "outside");
     ExpectNothingLeft();
 }
+
+// A list that ends in a commit mark it cannot prove (zeros a crash left at
+// its end, or a mark a rollback cleared) is a run to roll back; one with the
+// proven mark, a run to finish.
+TEST_P(ReplaceJournal, OnlyAProvenCommitMarkKeepsTheNewArchives)
+{
+    const std::string record = BytesOfU32(5) + "a.lod";
+    for (const std::string& mark :
+         {BytesOfU32(0), BytesOfU32(0) + BytesOfU32(0) + BytesOfU32(1), BytesOfU32(0) + "DONE" + BytesOfU32(2)}) {
+        m_game.WriteArchive("a.lod", "new a.lod");
+        ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "old a.lod"));
+        ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", record + mark));
+        CReplaceJournal journal(m_system);
+        ASSERT_TRUE(journal.Recover(Folder()));
+        EXPECT_EQ(Archives(), All("old "));
+        ExpectNothingLeft();
+    }
+    m_game.WriteArchive("a.lod", "new a.lod");
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "old a.lod"));
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", record + BytesOfU32(0) + "DONE" + BytesOfU32(1)));
+    CReplaceJournal journal(m_system);
+    ASSERT_TRUE(journal.Recover(Folder()));
+    EXPECT_EQ(m_game.ReadArchive("a.lod"), "new a.lod");
+    ExpectNothingLeft();
+}
+
+// The commit mark written but its sync failed, then a put-back refused: the
+// mark, which may well be on the disk, was cleared before anything went back,
+// so the next run rolls back the rest instead of keeping a mixed game.
+TEST_P(ReplaceJournal, AFailedCommitIsNeverTakenForAFinishedOne)
+{
+    CReplaceJournal journal(m_system);
+    journal.Begin(Folder());
+    ASSERT_TRUE(ReplaceWithNew(journal, "a.lod", "new a"));
+    ASSERT_TRUE(ReplaceWithNew(journal, "b.lod", "new b"));
+    {
+        const CCallFault fault(5); // three words written, flushed, then the sync
+        EXPECT_FALSE(journal.Commit());
+    }
+    m_system.FailMoveNumber(1); // latest first: b cannot go back, a does
+    EXPECT_FALSE(journal.RollBack());
+    EXPECT_EQ(m_game.ReadArchive("b.lod"), "new b");
+
+    CReplaceJournal next(m_system);
+    ASSERT_TRUE(next.Recover(Folder()));
+    EXPECT_EQ(Archives(), All("old "));
+    ExpectNothingLeft();
+}
+
+// Kept originals are found by listing the folder: one that an earlier
+// tidying could not remove leaves a gap that counting would stop at.
+TEST_P(ReplaceJournal, RecoverRemovesEveryFileOfOursWhateverItsNumber)
+{
+    for (const char* name : {"$$$keep3.lod", "$$$keep7.lod", "$$$temp.lod"})
+        ASSERT_TRUE(WriteWholeFile(Folder() + name, "left"));
+    CReplaceJournal journal(m_system);
+    ASSERT_TRUE(journal.Recover(Folder()));
+    EXPECT_EQ(Archives(), All("old "));
+    ExpectNothingLeft();
+}
+
+#ifndef _WIN32
+// A folder below the data folder that is a link may lead anywhere: no
+// archive is replaced through it, and no original is put back through it;
+// recovery then leaves the original kept and says it could not.
+TEST_P(ReplaceJournal, NothingIsReplacedThroughALinkedFolder)
+{
+    const std::string outside = m_game.Root() + "outside";
+    fs::create_directory(outside);
+    ASSERT_TRUE(WriteWholeFile(outside + "/x.lod", "outside"));
+    fs::create_directory_symlink(outside, Folder() + "linked");
+    {
+        CReplaceJournal journal(m_system);
+        journal.Begin(Folder());
+        EXPECT_FALSE(ReplaceWithNew(journal, "linked/x.lod", "new"));
+        EXPECT_TRUE(journal.RollBack());
+    }
+    const std::string name = "linked/x.lod";
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep.lst", BytesOfU32(static_cast<std::uint32_t>(name.size())) + name));
+    ASSERT_TRUE(WriteWholeFile(Folder() + "$$$keep0.lod", "planted"));
+    CReplaceJournal journal(m_system);
+    EXPECT_FALSE(journal.Recover(Folder()));
+    EXPECT_EQ(journal.FailedPath(), Folder() + "linked/x.lod");
+    EXPECT_EQ(ReadWholeFile(outside + "/x.lod"), "outside");
+    EXPECT_EQ(ReadWholeFile(Folder() + "$$$keep0.lod"), "planted");
+}
+
+// Put back, an original is the player's file again: its mode, whether it was
+// kept as a link or (as on FAT) a copy.
+TEST_P(ReplaceJournal, RollBackKeepsTheOriginalsMode)
+{
+    ASSERT_EQ(::chmod((Folder() + "a.lod").c_str(), 0640), 0);
+    CReplaceJournal journal(m_system);
+    journal.Begin(Folder());
+    ASSERT_TRUE(ReplaceWithNew(journal, "a.lod", "new a"));
+    ASSERT_TRUE(journal.RollBack());
+    struct stat info;
+    ASSERT_EQ(::stat((Folder() + "a.lod").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Archives(), All("old "));
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(, ReplaceJournal, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Links" : "Copies"; });

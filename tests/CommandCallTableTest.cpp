@@ -1,0 +1,141 @@
+#include "CallFault.h"
+#include "Command.h"
+#include "Fixtures.h"
+#include "GameFolder.h"
+#include "NativeSystem.h"
+#include "ReplaceJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPastTheEnd = 96;
+
+// lodpatch apply --backup and lodpatch restore with every file-system call of
+// the engine and the platform failed in turn, and killed in turn (a forked
+// run, ended there as kill -9 would). After each, and after the next run's
+// recovery, every archive is old or new, byte for byte; the exit status says
+// which; nothing of the run's is left in the data folder.
+class CommandCallTable : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_game.WriteArchive("a.lod",
+                            LodOf(LodVariant::MMVIII, {LodEntryOf("x", "old x", 1), LodEntryOf("y", "y", 2)}));
+        m_game.WriteArchive("b.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", "old x", 3)}));
+        CPatchWriter patch;
+        for (const char* name : {"a.lod", "b.lod"}) {
+            patch.AddSection(name);
+            patch.Add(PatchEntryOf("x", std::string("new x of ") + name));
+        }
+        m_game.WritePatch(patch.Build());
+        m_old = Data();
+        ASSERT_EQ(Run(kApplyCommand, {"--backup", Backup()}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd);
+        m_new = Data();
+        m_backup = ReadFolder(Backup());
+        ASSERT_NE(m_new, m_old);
+    }
+
+    FolderBytes Data() const { return ReadFolder(m_game.DataDir()); }
+    std::string Backup() const { return m_game.Root() + "backup"; }
+
+    // The command in a child process, its output discarded, with call k
+    // failed or killed: its exit status, or kPastTheEnd when call k never
+    // came and the command succeeded.
+    int Run(const Command& command, std::vector<std::string> args, int k, CCallFault::Mode mode) const
+    {
+        args.insert(args.end(), {"--game-dir", m_game.GameDir(), "-q"});
+        if (&command == &kApplyCommand)
+            args.insert(args.end(), {"--patch", m_game.PatchPath()});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const CCallFault fault(k, mode);
+            const int status = command.run(args);
+            ::_exit(fault.Calls() < k ? (status == 0 ? kPastTheEnd : 95) : status);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The next run's first step.
+    void Recover()
+    {
+        CNativeSystem system;
+        CReplaceJournal journal(system);
+        EXPECT_TRUE(journal.Recover(m_game.DataDir()));
+    }
+
+    // Runs the command failing, then killing, each call k from `start`: after
+    // the next run's recovery the archives are `done` when the command
+    // succeeded, `undone` when it failed, one or the other when it was
+    // killed; `check` looks at whatever else a status promises.
+    template <class Check>
+    void EveryCall(const Command& command, const std::vector<std::string>& args, const FolderBytes& start,
+                   const FolderBytes& backup, const FolderBytes& done, const FolderBytes& undone, Check&& check)
+    {
+        for (CCallFault::Mode mode : {CCallFault::Mode::Fail, CCallFault::Mode::Kill}) {
+            int k = 1;
+            for (;; ++k) {
+                WriteFolder(m_game.DataDir(), start);
+                fs::remove_all(Backup());
+                if (!backup.empty()) {
+                    fs::create_directory(Backup());
+                    WriteFolder(Backup(), backup);
+                }
+                const int status = Run(command, args, k, mode);
+                if (status == kPastTheEnd)
+                    break;
+                const std::string when = (mode == CCallFault::Mode::Fail ? "failed at call " : "killed at call ") +
+                                         std::to_string(k) + ", status " + std::to_string(status);
+                Recover();
+                const FolderBytes after = Data();
+                if (mode == CCallFault::Mode::Kill) {
+                    EXPECT_TRUE(after == done || after == undone) << when;
+                    continue;
+                }
+                EXPECT_TRUE(status == 0 || status == 1) << when;
+                EXPECT_TRUE(after == (status == 0 ? done : undone)) << when;
+                check(status, when);
+            }
+            EXPECT_GT(k, 20) << "too few calls counted";
+        }
+    }
+
+    CGameFolder m_game;
+    FolderBytes m_old;
+    FolderBytes m_new;
+    FolderBytes m_backup;
+};
+
+TEST_F(CommandCallTable, ApplyWithBackupAtEveryCall)
+{
+    EveryCall(kApplyCommand, {"--backup", Backup()}, m_old, {}, m_new, m_old,
+              [&](int status, const std::string& when) {
+                  // A backup is complete, its manifest written last, or has none; no
+                  // copy is left half made.
+                  const FolderBytes backup = ReadFolder(Backup());
+                  EXPECT_TRUE(status != 0 || backup == m_backup) << when;
+                  EXPECT_TRUE(backup.count("lodpatch-backup.txt") == 0 || backup == m_backup) << when;
+                  for (const auto& [name, bytes] : backup)
+                      EXPECT_EQ(name.find(".partial"), std::string::npos) << name << " " << when;
+              });
+}
+
+TEST_F(CommandCallTable, RestoreAtEveryCall)
+{
+    EveryCall(kRestoreCommand, {Backup()}, m_new, m_backup, m_old, m_new, [](int, const std::string&) {});
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "CallFault.h"
+#include "Fixtures.h"
+#include "PatchRun.h"
+#include "ReplaceJournal.h"
+
+#include <set>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Every file-system call of an installation (the program's own path: the
+// patch step, its journal, the platform's system) failed in turn, and the
+// process killed in turn just before it; then every call of the next run's
+// recovery failed in turn from each state a kill can leave. After each, and
+// after the next run, every archive is old or new, byte for byte, and the
+// result says which; nothing of the run's is left. With hard links and, as on
+// FAT, without (the originals kept as copies).
+class FileCallTable : public PatchRun, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam())
+            m_system.SetNoHardLinks();
+        m_game.WriteArchive("a.lod",
+                            LodOf(LodVariant::MMVIII, {LodEntryOf("x", "old x", 1), LodEntryOf("y", "y", 2)}));
+        m_game.WriteArchive("b.lod", LodOf(LodVariant::MMVI, {LodEntryOf("x", "old x", 3), LodEntryOf("z", "z", 4)}));
+        m_game.WriteArchive("c.lod", LodOf(LodVariant::MMVIII, {LodEntryOf("w", "w", 5), LodEntryOf("x", "old", 6)}));
+        CPatchWriter patch;
+        for (const char* name : {"a.lod", "b.lod", "c.lod"}) {
+            patch.AddSection(name);
+            patch.Add(PatchEntryOf("x", std::string("new x of ") + name));
+        }
+        m_game.WritePatch(patch.Build());
+        m_old = Folder();
+        ASSERT_TRUE(Apply());
+        m_new = Folder();
+        ASSERT_NE(m_new, m_old);
+    }
+
+    FolderBytes Folder() const { return ReadFolder(m_game.DataDir()); }
+
+    // The next run's first step, under its lock.
+    bool Recover()
+    {
+        CReplaceJournal journal(m_system);
+        return journal.Recover(m_game.DataDir());
+    }
+
+    // Old or new as a whole, and nothing else in the folder.
+    void ExpectOldOrNew(const std::string& when)
+    {
+        const FolderBytes now = Folder();
+        EXPECT_TRUE(now == m_old || now == m_new) << when;
+    }
+
+    // Every archive old or new on its own, whatever else lies beside them.
+    void ExpectEachOldOrNew(const std::string& when)
+    {
+        const FolderBytes now = Folder();
+        for (const auto& [name, bytes] : m_old)
+            EXPECT_TRUE(now.count(name) && (now.at(name) == bytes || now.at(name) == m_new.at(name)))
+                << name << " " << when;
+    }
+
+    // Recovery from this state failed at each of its calls, then run whole;
+    // and, when no call is left to fail, run whole at once.
+    void RecoverFailingEachCall(const FolderBytes& state, const std::string& when)
+    {
+        for (int k = 1;; ++k) {
+            WriteFolder(m_game.DataDir(), state);
+            int calls = 0;
+            {
+                const CCallFault fault(k);
+                Recover();
+                calls = fault.Calls();
+            }
+            ExpectEachOldOrNew(when + ", recovery failed at call " + std::to_string(k));
+            EXPECT_TRUE(Recover());
+            ExpectOldOrNew(when + ", recovery failed at call " + std::to_string(k) + ", then the next");
+            if (calls < k)
+                break;
+        }
+    }
+
+    FolderBytes m_old;
+    FolderBytes m_new;
+};
+
+TEST_P(FileCallTable, ApplyAtEveryCall)
+{
+    std::set<FolderBytes> killedStates;
+    int k = 1;
+    for (;; ++k) {
+        WriteFolder(m_game.DataDir(), m_old);
+        m_log.clear();
+        FolderBytes killed;
+        bool applied = false;
+        int calls = 0;
+        {
+            const CCallFault fault(k, CCallFault::Mode::Fail, [&] { killed = Folder(); });
+            applied = Apply();
+            calls = fault.Calls();
+        }
+        if (calls < k) {
+            EXPECT_TRUE(applied);
+            break;
+        }
+        const std::string when = "call " + std::to_string(k) + " failed";
+        ExpectEachOldOrNew(when);
+        if (applied) { // new already, before any next run
+            const FolderBytes now = Folder();
+            for (const auto& [name, bytes] : m_new)
+                EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " " << when;
+        }
+        EXPECT_TRUE(Recover()) << when;
+        EXPECT_EQ(Folder(), applied ? m_new : m_old) << when;
+
+        // Killed there instead: most calls leave a state an earlier one left.
+        if (killedStates.insert(killed).second)
+            RecoverFailingEachCall(killed, "killed at call " + std::to_string(k));
+    }
+    EXPECT_GT(k, 20) << "too few calls counted";
+}
+
+#ifndef _WIN32
+// A real kill -9 at each call: the forked run ends there, with no destructor
+// run and no buffer flushed.
+TEST_P(FileCallTable, ApplyKilledAtEveryCall)
+{
+    constexpr int kPastTheEnd = 96;
+    int k = 1;
+    for (;; ++k) {
+        WriteFolder(m_game.DataDir(), m_old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const CCallFault fault(k, CCallFault::Mode::Kill);
+            const bool applied = Apply();
+            ::_exit(fault.Calls() < k ? kPastTheEnd : applied ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kPastTheEnd)
+            break;
+        ASSERT_EQ(WEXITSTATUS(status), CCallFault::kKilled);
+        EXPECT_TRUE(Recover()) << "killed at call " << k;
+        ExpectOldOrNew("killed at call " + std::to_string(k));
+    }
+    EXPECT_GT(k, 20) << "too few calls counted";
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(, FileCallTable, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "HardLinks" : "Copies";
+});
+
+} // namespace
