@@ -2,7 +2,9 @@
 
 #include "CInstallDlg.h"
 
+#include "CUninstallEntry.h"
 #include "FileBesideProgram.h"
+#include "Originals.h"
 #include "Texts.h"
 #include "Win32System.h"
 #include "resource.h"
@@ -26,6 +28,66 @@ CWin32System& System()
     return system;
 }
 
+LONGLONG Now()
+{
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+// Where the game's setup and the download stores install it, under the
+// programs' folder, the likeliest first.
+constexpr const char* kUsualGameFolders[] = {
+    "3DO\\Might and Magic VII",
+    "New World Computing\\Might and Magic VII",
+    "GOG Galaxy\\Games\\Might and Magic 7",
+    "Steam\\steamapps\\common\\Might and Magic VII",
+};
+
+// The folder the player chose last in this program's life: a picker opened
+// again (after a folder without the game, or on the next Install) starts there.
+std::string& LastChosenFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder chosen last, else the first usual game folder this machine has,
+// else the programs' folder (the 32-bit programs' one on 64-bit Windows).
+std::string StartFolder()
+{
+    if (IsFolder(LastChosenFolder()))
+        return LastChosenFolder();
+    char programs[MAX_PATH] = "";
+    if (!::SHGetSpecialFolderPathA(nullptr, programs, CSIDL_PROGRAM_FILES, FALSE))
+        return "";
+    for (const char* usual : kUsualGameFolders)
+        if (const std::string folder = std::string(programs) + "\\" + usual; IsFolder(folder))
+            return folder;
+    return programs;
+}
+
+// The picker opens with the start folder selected, the tree opened down to it
+// and the folder itself expanded: left alone, it opens collapsed at the
+// desktop. The shell's own message for expanding takes a wide path and is
+// ignored by Wine; the old-style picker's tree is its direct child.
+int CALLBACK OnPickerEvent(HWND picker, UINT event, LPARAM, LPARAM start)
+{
+    if (event != BFFM_INITIALIZED || !start)
+        return 0;
+    ::SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
+    if (const HWND tree = ::FindWindowExA(picker, nullptr, WC_TREEVIEWA, nullptr))
+        if (const LPARAM item = ::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0))
+            ::SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, item);
+    return 0;
+}
+
 // The shell's item lists are the task allocator's.
 struct TaskMemFree {
     void operator()(ITEMIDLIST* item) const { ::CoTaskMemFree(item); }
@@ -36,6 +98,13 @@ struct TaskMemFree {
 CInstallDlg::CInstallDlg(CWnd* pParent) : CDialog(IDD_INSTALL_DIALOG, pParent), CInstallSequence(*this, System())
 {
     m_strPatchPath = FileBesideProgram(texts::kPatchFileName);
+}
+
+// The program's copy and the entry in Programs and Features, in the folder of
+// the originals kept.
+bool CInstallDlg::MakeKnown()
+{
+    return CUninstallEntry::Register(COriginals::ProgramFolderOf(m_strGameDir), m_originalsCopied);
 }
 
 void CInstallDlg::DetachingDelete::operator()(CImageList* imageList) const
@@ -102,15 +171,16 @@ void CInstallDlg::SetProgressRange(int upper)
 
 // The rewrite reports every entry, thousands per archive in a second or two,
 // and the control repaints itself on every PBM_SETPOS, at some milliseconds
-// each under Wine. A position goes to the control only when it moves the bar's
-// edge, and no sooner than a frame after the last one. The position held back
+// each under Wine, tens in an emulated machine. A position goes to the control
+// only when it moves the bar's edge, and only once the last repaint's share of
+// the time has passed (kPaintShare). The position held back
 // reaches the control before anything else the run does, so the control holds
 // the last one whenever the window can next be seen. Nothing here asks the
 // system anything until the edge has moved: under Wine even that costs.
 void CInstallDlg::SetProgressPos(int pos)
 {
     m_pendingPos = pos;
-    if (BarWidthAt(pos) != BarWidthAt(m_shownPos) && ::GetTickCount() - m_shownAt >= kBarFrameMs)
+    if (BarWidthAt(pos) != BarWidthAt(m_shownPos) && Now() >= m_nextPaintAt)
         ShowPendingProgress();
 }
 
@@ -128,9 +198,12 @@ void CInstallDlg::ShowPendingProgress()
 {
     if (m_pendingPos == m_shownPos)
         return;
+    const LONGLONG start = Now();
     m_progress.SetPos(m_pendingPos);
+    m_progress.UpdateWindow(); // a control that only invalidates itself paints here, where it is timed
     m_shownPos = m_pendingPos;
-    m_shownAt = ::GetTickCount();
+    const LONGLONG end = Now();
+    m_nextPaintAt = end + (end - start) * (kPaintShare - 1);
 }
 
 void CInstallDlg::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon)
@@ -152,8 +225,9 @@ void CInstallDlg::PumpMessages()
     }
 }
 
-// The shell's folder picker, owned by this window. A choice that is no folder
-// of the file system (a printer, the network) comes back as an empty folder.
+// The shell's folder picker, owned by this window, opened at StartFolder. A
+// choice that is no folder of the file system (a printer, the network) comes
+// back as an empty folder.
 // While it is open the run waits for the player, not the player for the run:
 // the wait cursor is ended around it.
 bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
@@ -165,6 +239,9 @@ bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
     info.pszDisplayName = displayName;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
+    const std::string start = StartFolder();
+    info.lpfn = &OnPickerEvent;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     CDialog::EndWaitCursor();
     const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderA(&info));
     CDialog::BeginWaitCursor();
@@ -172,6 +249,8 @@ bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
         return false;
     char path[MAX_PATH] = "";
     folder = ::SHGetPathFromIDListA(chosen.get(), path) ? path : "";
+    if (!folder.empty())
+        LastChosenFolder() = folder;
     return true;
 }
 

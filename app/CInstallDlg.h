@@ -18,9 +18,11 @@ class CInstallDlg : public CDialog, public IStatusSink, public CInstallSequence 
 public:
     explicit CInstallDlg(CWnd* pParent = nullptr);
 
-    // While a run reports positions, the bar moves at most once in this many
-    // milliseconds: 25 times a second, as often as the eye follows it.
-    static constexpr DWORD kBarFrameMs = 40;
+    // The bar's repaints take at most this share of a run's time: after one
+    // that took t, the next waits (kPaintShare - 1) t. A fast machine paints
+    // as often as the edge moves; a slow one (an old PC, an emulator, a remote
+    // desktop) paints less often and loses no more of the run.
+    static constexpr int kPaintShare = 20;
 
     // Deletes the image list's object, not the list: the list view, which
     // holds it without LVS_SHAREIMAGELISTS, destroys it with itself.
@@ -37,6 +39,7 @@ public:
     void EndWaitCursor() override;
 
 protected:
+    bool MakeKnown() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
@@ -59,5 +62,5 @@ private:
     int m_progressUpper = 100;
     int m_shownPos = 0;
     int m_pendingPos = 0;
-    DWORD m_shownAt = 0; // GetTickCount when the control took its position
+    LONGLONG m_nextPaintAt = 0; // performance counter: no repaint of the bar before this
 };

@@ -5,6 +5,7 @@
 #include "CInstallerDlg.h"
 #include "COleControlContainer.h"
 #include "CSingleInstance.h"
+#include "CUninstaller.h"
 
 BEGIN_MESSAGE_MAP(CInstallerApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -12,6 +13,10 @@ END_MESSAGE_MAP()
 
 BOOL CInstallerApp::InitInstance()
 {
+    if (CUninstaller::IsRequested(::GetCommandLineA())) {
+        CUninstaller::Run(); // boxes only: no window, and no second copy to wait for
+        return FALSE;
+    }
     const CSingleInstance instance;
     if (!instance.IsFirst()) {
         CSingleInstance::ActivateFirst();

@@ -13,6 +13,11 @@
 # default). A benchmark run by hand, not a test: the figures belong to the
 # machine. The game goes under build-bench/ (about 1.8 GiB at the peak) unless
 # LODPATCH_BENCH_DIR names another folder; it is removed at the end.
+# Where 32-bit programs run, the program timed is the one the player gets
+# (build-win/shipped). Every wait limit is multiplied by GUI_WAIT_SCALE, as in
+# the other GUI scripts (an emulated machine is about ten times slower), and
+# BENCH_PREBUILT=1 skips the builds (made beforehand: a machine whose root is
+# read-only cannot make them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-gui.sh
@@ -25,11 +30,16 @@ say() { printf 'gui-install: %s\n' "$*"; }
 gui_pick_build || { say "Wine does not start: $gui_why" >&2; exit 1; }
 [[ $gui_build == build-win64 ]] &&
   say "this machine cannot run 32-bit programs: the 64-bit build of the same code runs, under wine64"
-gui_build_windows "$gui_build" installer lodpatch >/dev/null
-exe=$(gui_installer_exe)
+targets=(installer lodpatch)
+[[ $gui_build == build-win ]] && targets+=(shipped-installer)
+if [[ -z ${BENCH_PREBUILT:-} ]]; then
+  gui_build_windows "$gui_build" "${targets[@]}" >/dev/null
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build build-bench --target bench_game lodpatch >/dev/null
+fi
+exe=$gui_root/$gui_build/shipped/bin/NaVUInstaller.exe
+[[ $gui_build == build-win ]] || exe=$(gui_installer_exe)
 lodpatch_exe=$gui_root/$gui_build/bin/lodpatch.exe
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLODPATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-bench --target bench_game lodpatch >/dev/null
 
 out=$gui_root/build-bench/gui-install
 parent=${LODPATCH_BENCH_DIR:-$gui_root/build-bench}
@@ -75,7 +85,8 @@ lodpatch_exe_row() {
 
 # The box is looked for every 10 ms or so (each look starts xdotool).
 installer_row() {
-  local main point start end
+  local main point start end limit
+  limit=$(gui_seconds 120)
   gui_start_installer "$game" "$out/installer.log" "$exe" || { say "the installer's window did not open" >&2; exit 1; }
   main=$gui_main
   point=$(gui_button_point "$main" install)
@@ -83,7 +94,7 @@ installer_row() {
   # shellcheck disable=SC2086 # two numbers
   gui_click "$main" $point
   until xdotool search --onlyvisible --name '^(Hotovo|Chyba)$' >/dev/null 2>&1; do
-    ((${EPOCHREALTIME%.*} - ${start%.*} < 120)) || { say "no box within 120 s" >&2; exit 1; }
+    ((${EPOCHREALTIME%.*} - ${start%.*} < limit)) || { say "no box within $limit s" >&2; exit 1; }
     sleep 0.005
   done
   end=$EPOCHREALTIME

@@ -8,6 +8,7 @@
 #include "GameLocation.h"
 #include "GamePaths.h"
 #include "Interruption.h"
+#include "Originals.h"
 #include "JsonWriter.h"
 #include "PatchStep.h"
 #include "TerminalSink.h"
@@ -37,6 +38,10 @@ constexpr char kUsage[] =
     "                      [--backup DIR] [--dry-run] [--json] [-q]\n"
     "\n"
     "Applies the translation patch to the LOD archives in the game's data folder.\n"
+    "Like the installer, it keeps the originals of the archives it replaces in\n"
+    "GAME/NaVU/original (hard links, which take no room, where the file system has\n"
+    "them, else copies), and never replaces one kept by an earlier installation:\n"
+    "'lodpatch restore GAME/NaVU/original' puts them back.\n"
     "\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
@@ -255,6 +260,11 @@ int Run(const std::vector<std::string>& args)
     if (step.ApplyPatch(1)) {
         if (CInterruption::Requested()) // too late to put anything back: the run says so
             std::fputs("lodpatch: finished before it could stop; every archive is translated\n", stderr);
+        if (!step.OriginalsKept())
+            std::fprintf(stderr,
+                         "lodpatch: warning: the originals could not all be kept in %s; 'lodpatch restore' "
+                         "cannot take this installation back\n",
+                         TerminalText(COriginals::FolderOf(job.gameDir), sink.Given()).c_str());
         return Finish(job, &step, kExitOk, sink);
     }
     const int status = CInterruption::Requested() ? Interrupted() : kExitFailed;

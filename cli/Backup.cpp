@@ -167,7 +167,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
             copies.emplace_back(archive, name);
             continue;
         }
-        CBackupManifest::File kept{name, 0, {}};
+        CBackupManifest::File kept{name, 0, {}, {}, {}};
         if (!fs::is_regular_file(status) || !SameBytes(archive, backup) ||
             !DigestOfFile(backup, kept.size, kept.sha256)) {
             error = Quoted(backup) + " already exists and differs from the archive; give a new backup folder";
@@ -179,7 +179,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         const fs::path relative = fs::path(NativePath(name));
         const std::string backup = NarrowPath(fs::path(backupDir) / relative);
         const std::string aside = backup + kPartialSuffix;
-        CBackupManifest::File copy{name, 0, {}};
+        CBackupManifest::File copy{name, 0, {}, {}, {}};
         if (!MakeFolders(backupDir, relative.parent_path())) {
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside);
             return false;

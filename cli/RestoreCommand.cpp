@@ -12,6 +12,7 @@
 #include "GamePaths.h"
 #include "Interruption.h"
 #include "JsonWriter.h"
+#include "Originals.h"
 #include "TerminalSink.h"
 #include "Texts.h"
 #include "PathText.h"
@@ -38,6 +39,11 @@ constexpr char kUsage[] =
     "its SHA-256, that it is a LOD archive); when any fails, nothing is restored.\n"
     "The archives are restored all or none: after a failure, or on the next run\n"
     "after a crash, those already restored are put back as they were.\n"
+    "\n"
+    "DIR may also be GAME/NaVU/original, where an installation (the installer's or\n"
+    "'lodpatch apply') keeps the originals of the archives it replaces; each is\n"
+    "checked by the size and write time recorded, and the game is the one that\n"
+    "holds the folder unless --game-dir or --wine-prefix says otherwise.\n"
     "\n"
     "  DIR                the backup folder\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
@@ -70,6 +76,37 @@ bool IsRestorableName(const std::string& name)
            !EqualsAsciiNoCase(last, texts::kTempFileName) && !EqualsAsciiNoCase(name, CBackupManifest::kFileName);
 }
 
+// An original kept by an installation, which hashed nothing: its size and
+// write time stand for its bytes.
+bool CheckStamp(const BackupFile& file, const std::string& shown)
+{
+    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(file.path);
+    if (!file.recorded.writeTime || !stamp)
+        return Refuse("cannot read " + shown, file.path);
+    if (stamp->size != file.recorded.size)
+        return Refuse(shown + " has " + std::to_string(stamp->size) + " bytes, the manifest says " +
+                          std::to_string(file.recorded.size),
+                      file.path);
+    if (stamp->writeTime != *file.recorded.writeTime)
+        return Refuse(shown + " has changed since the manifest recorded it", file.path);
+    return true;
+}
+
+bool CheckDigest(const BackupFile& file, const std::string& shown)
+{
+    std::uint64_t size = 0;
+    std::string sha256;
+    if (!DigestOfFile(file.path, size, sha256))
+        return Refuse("cannot read " + shown, file.path);
+    if (size != file.recorded.size)
+        return Refuse(shown + " has " + std::to_string(size) + " bytes, the manifest says " +
+                          std::to_string(file.recorded.size),
+                      file.path);
+    if (sha256 != file.recorded.sha256)
+        return Refuse(shown + " does not match its SHA-256 in the manifest", file.path);
+    return true;
+}
+
 // Whether the file is what the manifest recorded and reads as an archive.
 // The file itself must be a regular file: a link could bring in anything.
 bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
@@ -81,16 +118,8 @@ bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
         return Refuse(shown + " is missing", file.path);
     if (!fs::is_regular_file(status))
         return Refuse(shown + " is not a regular file", file.path);
-    std::uint64_t size = 0;
-    std::string sha256;
-    if (!DigestOfFile(file.path, size, sha256))
-        return Refuse("cannot read " + shown, file.path);
-    if (size != file.recorded.size)
-        return Refuse(shown + " has " + std::to_string(size) + " bytes, the manifest says " +
-                          std::to_string(file.recorded.size),
-                      file.path);
-    if (sha256 != file.recorded.sha256)
-        return Refuse(shown + " does not match its SHA-256 in the manifest", file.path);
+    if (file.recorded.sha256.empty() ? !CheckStamp(file, shown) : !CheckDigest(file, shown))
+        return false;
     CArchiveReader archive;
     std::string error;
     if (!archive.Open(file.path, error))
@@ -139,8 +168,8 @@ bool TakeOwnerAndMode(const std::string& temp, const std::string& archive)
 
 // A complete copy in the data folder (where a crashed run's is found and
 // removed), on the disk before the journal puts it in the archive's place.
-// The copy is hashed again as it is made: the backup may have changed since
-// it was checked.
+// The copy is hashed again as it is made, where the manifest has a hash: the
+// backup may have changed since it was checked.
 bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& file, const std::string& to,
                  const std::string& dataFolder, const std::vector<std::string>& given)
 {
@@ -150,7 +179,7 @@ bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& fi
         ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
         return false;
     }
-    if (sha256 != file.recorded.sha256) {
+    if (!file.recorded.sha256.empty() && sha256 != file.recorded.sha256) {
         CFileStream::Remove(temp);
         ReportFailure("\"" + TerminalText(file.path, given) + "\" changed while it was restored", file.path);
         return false;
@@ -264,9 +293,12 @@ int Run(const std::vector<std::string>& args)
     const std::string& backupDir = line.Positionals()[0];
     std::vector<BackupFile> files;
     CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
-    const std::optional<std::string> gameDir = CheckBackup(backupDir, files)
-                                                   ? LocateGameDir(line, sink, {})
-                                                   : std::nullopt; // no patch: any registered folder
+    const std::optional<std::string> holder = COriginals::GameDirOf(backupDir);
+    const bool located = line.Value(kGameDirOption) || line.Value(kWinePrefixOption) || !holder;
+    const std::optional<std::string> gameDir = !CheckBackup(backupDir, files) ? std::nullopt
+                                               : located
+                                                   ? LocateGameDir(line, sink, {}) // no patch: any registered folder
+                                                   : holder;
     std::vector<std::string> restored;
     CConsoleSystem system;
     const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);

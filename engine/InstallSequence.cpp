@@ -5,6 +5,7 @@
 #include "GamePaths.h"
 #include "IStatusSink.h"
 #include "ISystem.h"
+#include "Originals.h"
 #include "PatchFile.h"
 #include "PatchStep.h"
 
@@ -33,9 +34,20 @@ bool CInstallSequence::RunInstall()
         m_sink.SetStepState(row, StepState::Pending);
     const bool installed = LocateGame(0) && ApplyPatch(1) && TimedStep(2) && TimedStep(3);
     if (installed)
-        m_sink.ShowMessage(texts::kInstalled, texts::kCaptionDone, MessageIcon::Information);
+        m_sink.ShowMessage(InstalledText(), texts::kCaptionDone, MessageIcon::Information);
     m_sink.EndWaitCursor();
     return installed;
+}
+
+// One more sentence where the installation cannot be taken back.
+std::string CInstallSequence::InstalledText()
+{
+    if (!m_originalsKept)
+        return texts::kInstalled + std::string(" ") + texts::kOriginalsNotKept;
+    if (!MakeKnown())
+        return texts::kInstalled + std::string(" ") + texts::kNotRegistered + "\"" +
+               COriginals::FolderOf(m_strGameDir) + "\".";
+    return texts::kInstalled;
 }
 
 // The game's own value is taken as it is. Only without it are the download
@@ -157,7 +169,11 @@ bool CInstallSequence::Holds(const std::string& gameDir, const std::string& arch
 
 bool CInstallSequence::ApplyPatch(int row)
 {
-    return CPatchStep(m_sink, m_system, m_strGameDir, m_strPatchPath).ApplyPatch(row);
+    CPatchStep step(m_sink, m_system, m_strGameDir, m_strPatchPath);
+    const bool applied = step.ApplyPatch(row);
+    m_originalsKept = step.OriginalsKept();
+    m_originalsCopied = step.OriginalsCopied();
+    return applied;
 }
 
 bool CInstallSequence::TimedStep(int row)

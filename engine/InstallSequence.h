@@ -2,6 +2,7 @@
 
 #include "Texts.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@ class IStatusSink;
 class CInstallSequence {
 public:
     CInstallSequence(IStatusSink& sink, ISystem& system);
+    virtual ~CInstallSequence() = default;
 
     bool RunInstall();
     bool LocateGame(int row);
@@ -23,8 +25,20 @@ public:
     // Ends in a backslash once LocateGame has succeeded.
     std::string m_strGameDir;
     std::string m_strPatchPath = texts::kPatchFileName;
+    // After ApplyPatch: whether the originals are kept (COriginals), and the
+    // bytes of those kept as copies.
+    bool m_originalsKept = false;
+    std::uint64_t m_originalsCopied = 0;
+
+protected:
+    // After an installation that ended with its originals kept: makes it
+    // known to the system, so that the player can take it back. False when
+    // that fails; the installation stands all the same. Here nothing is to be
+    // made known.
+    virtual bool MakeKnown() { return true; }
 
 private:
+    std::string InstalledText();
     bool ReadValue(const char* subKey, const char* valueName, unsigned access, std::string& value);
     bool ReadGameDir(const char* subKey, const char* valueName, std::string& gameDir);
     bool FindDownloadedGame(const std::optional<std::string>& archive, std::string& gameDir);

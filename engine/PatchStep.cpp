@@ -2,9 +2,12 @@
 
 #include "GamePaths.h"
 #include "IStatusSink.h"
+#include "Originals.h"
 #include "PatchFile.h"
 #include "ReplaceJournal.h"
 #include "Texts.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +35,8 @@ bool CPatchStep::ApplyPatch(int row)
 {
     m_row = row;
     m_sections.clear();
+    m_originalsKept = false;
+    m_originalsCopied = 0;
     m_sink.SetStepState(row, StepState::Running);
     m_sink.PumpMessages();
 
@@ -45,9 +50,36 @@ bool CPatchStep::ApplyPatch(int row)
         return false;
     if (!m_dryRun && m_beforeWrite && !m_beforeWrite())
         return Stop();
-    if (!m_dryRun && !WriteArchives(journal))
+    if (!m_dryRun && !WriteKeepingOriginals(journal))
         return false;
     return Succeed();
+}
+
+// The originals are kept before the first archive changes; a run that cannot
+// keep them goes on as it would without. A failed run takes back what it kept.
+bool CPatchStep::WriteKeepingOriginals(CReplaceJournal& journal)
+{
+    const std::vector<std::string> archives = Archives();
+    COriginals originals(m_system, m_gameDir, m_folder);
+    const bool kept = m_keepOriginals && originals.Keep(archives, m_needed);
+    if (!WriteArchives(journal)) {
+        if (kept)
+            originals.Forget();
+        return false;
+    }
+    m_originalsKept = kept && originals.Record(archives);
+    m_originalsCopied = originals.CopiedSize();
+    return true;
+}
+
+// Each archive the check found, once, in patch order.
+std::vector<std::string> CPatchStep::Archives() const
+{
+    std::vector<std::string> archives;
+    for (const SectionReport& section : m_sections)
+        if (std::find(archives.begin(), archives.end(), section.archivePath) == archives.end())
+            archives.push_back(section.archivePath);
+    return archives;
 }
 
 // Before anything else: the lock, and with it whatever a crashed run left to
@@ -100,6 +132,7 @@ bool CPatchStep::CheckPatch()
         position = section.nextSectionOffset;
     }
     // The originals stay until the run ends: every new archive needs its room.
+    m_needed = needed;
     if (const std::uint64_t free = m_dryRun || needed == 0 ? needed : m_system.FreeSpace(m_folder); free < needed)
         return FailSection(largestName, texts::kCannotWriteTemp,
                            {"cannot write", m_folder + texts::kTempFileName,

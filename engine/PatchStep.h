@@ -36,6 +36,13 @@ public:
     // writes nothing (takes no lock, puts nothing back).
     void SetDryRun(bool dryRun) { m_dryRun = dryRun; }
 
+    // Whether a run keeps the originals of the archives it replaces
+    // (COriginals); it does unless told otherwise. OriginalsKept: whether the
+    // last run that ended well has them all kept and recorded.
+    void SetKeepOriginals(bool keep) { m_keepOriginals = keep; }
+    bool OriginalsKept() const { return m_originalsKept; }
+    // Bytes of originals the last run copied, where no hard link could be made.
+    std::uint64_t OriginalsCopied() const { return m_originalsCopied; }
     // Runs under the lock, once a crashed run's archives are back and the
     // patch and every archive are checked (Sections() lists them), before the
     // first archive is written: a backup then holds exactly what will change.
@@ -58,6 +65,8 @@ private:
     bool CheckPatch();
     bool CheckSection(PatchSection& section, std::uint64_t& newSize);
     bool WriteArchives(CReplaceJournal& journal);
+    bool WriteKeepingOriginals(CReplaceJournal& journal);
+    std::vector<std::string> Archives() const;
     bool WriteSection(PatchSection& section, CReplaceJournal& journal);
     std::optional<std::string> ArchivePathOf(const std::string& name) const;
     std::string FileOf(const std::string& archivePath) const;
@@ -82,6 +91,10 @@ private:
     std::string m_lockFailure; // why the folder could not be locked for writing
     int m_row = 0;
     bool m_dryRun = false;
+    bool m_keepOriginals = true;
+    bool m_originalsKept = false;
+    std::uint64_t m_originalsCopied = 0;
+    std::uint64_t m_needed = 0; // the new archives' bytes, as the check counted them
     std::function<bool()> m_beforeWrite;
     std::vector<SectionReport> m_sections;
 };

@@ -25,4 +25,20 @@ inline constexpr char kUnsupportedLod[] = "Nepodporovaný formát LOD souboru.";
 inline constexpr char kCannotCreateTemp[] = "Nelze vytvořit dočasný soubor.";
 inline constexpr char kCannotWriteTemp[] = "Nelze zapsat dočasný soubor.";
 inline constexpr char kInstallRunning[] = "Instalace do této hry už probíhá. Počkejte, až skončí, a zkuste to znovu.";
+
+inline constexpr char kCaptionUninstall[] = "Odinstalace češtiny";
+inline constexpr char kUninstallQuestion[] =
+    "Opravdu chcete odinstalovat češtinu? Hra dostane zpět své původní anglické soubory.";
+inline constexpr char kUninstalled[] = "Čeština byla odinstalována. Hra má opět své původní soubory.";
+inline constexpr char kOriginalsNotKept[] =
+    "Původní soubory hry se nepodařilo uschovat (například pro nedostatek místa na disku), češtinu proto nepůjde "
+    "odinstalovat.";
+inline constexpr char kNotRegistered[] =
+    "Odinstalaci se nepodařilo zapsat do systému Windows; původní soubory hry jsou uschovány ve složce ";
+inline constexpr char kNothingChanged[] = " Nic nebylo změněno.";
+inline constexpr char kArchivesChanged[] =
+    "Tyto soubory hry se od instalace češtiny změnily (například aktualizací "
+    "hry nebo jinou úpravou):\n\n";
+inline constexpr char kPutBackChanged[] =
+    "\nVrátit i jim původní obsah? Ano: vrátit původní soubory. Ne: ponechat je, jak jsou.";
 } // namespace texts

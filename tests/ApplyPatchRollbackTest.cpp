@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "PatchRun.h"
 
+#include <filesystem>
 #include <map>
 
 #ifndef _WIN32
@@ -57,6 +58,8 @@ class ApplyPatchRollback : public PatchRun, public testing::WithParamInterface<F
 protected:
     static constexpr std::size_t kBigPayload = 64 * 1024;
     static constexpr std::size_t kLimit = 32 * 1024;
+    // The manifest of the originals kept goes in place before the first archive.
+    static constexpr int kManifestMoves = 1;
 
     void SetUp() override
     {
@@ -104,15 +107,15 @@ TEST_P(ApplyPatchRollback, LeavesEveryArchiveAsItWas)
         break;
     }
     case Fault::Replace:
-        m_system.FailMoveNumber(c.archive + 1);
+        m_system.FailMoveNumber(kManifestMoves + c.archive + 1);
         applied = Apply();
         break;
     case Fault::PutBack:
         if (c.archive == 0)
             GTEST_SKIP() << "nothing replaced before the first archive";
         // Replacements 1..k succeed, k+1 fails; the put-back of the first archive, last of all, fails too.
-        m_system.FailMoveNumber(c.archive + 1);
-        m_system.FailMoveNumber(c.archive + 1 + c.archive);
+        m_system.FailMoveNumber(kManifestMoves + c.archive + 1);
+        m_system.FailMoveNumber(kManifestMoves + c.archive + 1 + c.archive);
         applied = Apply();
         EXPECT_EQ(Only(m_log, "message ").front(), "message Chyba|error|" + message);
         EXPECT_NE(Archives(), m_before) << "the first archive could not go back";
@@ -125,7 +128,7 @@ TEST_P(ApplyPatchRollback, LeavesEveryArchiveAsItWas)
     case Fault::Interrupt:
         // Before the archive's rewrite: in the check for the first, after the
         // earlier ones were replaced for the others. The row fails with no message.
-        m_system.InterruptAfterMoves(c.archive);
+        m_system.InterruptAfterMoves(kManifestMoves + c.archive);
         EXPECT_FALSE(Apply());
         EXPECT_EQ(Only(m_log, "state ").back(), "state 1 Failed");
         EXPECT_EQ(Messages(), std::vector<std::string>{});
@@ -137,6 +140,7 @@ TEST_P(ApplyPatchRollback, LeavesEveryArchiveAsItWas)
     EXPECT_EQ(Only(m_log, "message ").front(), "message Chyba|error|" + message);
     EXPECT_EQ(Archives(), m_before);
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod", "c.lod"}));
+    EXPECT_FALSE(std::filesystem::exists(m_game.GameDir() + "NaVU")) << "the originals kept are taken back";
 }
 
 INSTANTIATE_TEST_SUITE_P(, ApplyPatchRollback,

@@ -88,6 +88,34 @@ protected:
     };
 };
 
+// apply keeps the originals as the installer does, in the game's NaVU/original;
+// restore takes them back from there, finding the game from the folder, and
+// refuses an original that changed since it was kept.
+TEST_F(BackupRestoreTest, ApplyKeepsTheOriginalsThatRestoreTakesBack)
+{
+    const Outcome applied = Lodpatch("apply --game-dir game");
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.err, "");
+    const std::string kept = m_game.GameDir() + "NaVU/original/";
+    EXPECT_EQ(ReadWholeFile(kept + "A.lod"), m_original.at("A.lod"));
+    EXPECT_EQ(ReadWholeFile(kept + "sub/b.lod"), m_original.at("sub/b.lod"));
+    EXPECT_FALSE(fs::exists(kept + "c.lod"));
+
+    const fs::file_time_type keptAt = fs::last_write_time(kept + "A.lod");
+    fs::last_write_time(kept + "A.lod", keptAt + std::chrono::hours(1));
+    const Outcome refused = Lodpatch("restore game/NaVU/original");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "lodpatch: \"game/NaVU/original/A.lod\" has changed since the manifest recorded it; "
+              "nothing restored\n");
+    EXPECT_NE(Archives(), m_original);
+
+    fs::last_write_time(kept + "A.lod", keptAt);
+    const Outcome restored = Lodpatch("restore game/NaVU/original/");
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(Archives(), m_original);
+}
+
 TEST_F(BackupRestoreTest, RestoreUndoesAnApplyWithBackup)
 {
     const Outcome applied = Lodpatch("apply --game-dir game --backup backup");

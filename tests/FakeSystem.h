@@ -29,6 +29,8 @@ public:
     void FailMoveNumber(int k) { m_failingMoves.insert(m_moves + k); }
     // As on FAT: no hard links, so originals are kept as copies.
     void SetNoHardLinks() { m_noHardLinks = true; }
+    // The bytes FreeSpace reports from now on, instead of the disk's.
+    void SetFreeSpace(std::uint64_t bytes) { m_freeSpace = bytes; }
     // Asks the run to stop (as Ctrl-C) once this many replacements are done.
     void InterruptAfterMoves(int moves) { m_interruptAfter = moves; }
 
@@ -40,6 +42,10 @@ public:
     bool LinkFile(const std::string& existing, const std::string& link) override;
     bool Interrupted() override { return m_interruptAfter >= 0 && m_moves >= m_interruptAfter; }
     void Pause(unsigned milliseconds) override;
+    std::uint64_t FreeSpace(const std::string& folder) override
+    {
+        return m_freeSpace ? *m_freeSpace : CNativeSystem::FreeSpace(folder);
+    }
 
 private:
     using Values = std::map<std::string, std::string>; // names folded to lower case
@@ -55,4 +61,5 @@ private:
     int m_moves = 0;
     int m_interruptAfter = -1;
     std::set<int> m_failingMoves;
+    std::optional<std::uint64_t> m_freeSpace;
 };

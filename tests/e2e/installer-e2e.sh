@@ -9,7 +9,13 @@
 #   - no game in the registry (the folder picker cancelled), and a game whose
 #     archive is missing: the box "Chyba" with the step's message; after OK,
 #     Install works again; the readme viewer and the About box open and Esc
-#     closes them; ZAVŘÍT ends the program.
+#     closes them; ZAVŘÍT ends the program;
+#   - the installation known to Windows: its entry in Programs and Features
+#     (the 32-bit view, and Wine's own list of programs); a second
+#     installation keeps the first originals; the entry's uninstall command,
+#     answered Ano, puts every archive back byte for byte and removes the
+#     originals' folder and the entry; an archive changed since the
+#     installation is named: Ne keeps it, Ano puts its original back too.
 # Screenshots of every state go to OUT/shots, the run's files (the programs
 # too: they run from there) to OUT, by default BUILD/e2e (BUILD: build-win,
 # or build-win64 where 32-bit programs cannot run). scripts/test-windows.sh
@@ -267,5 +273,121 @@ expect_install_enabled "missing archive"
 quit_with_close "missing archive"
 pass "missing archive: Chyba naming it; Install stays enabled"
 pass "ZAVŘÍT ends the program"
+
+# Programs and Features. The entry's values as reg prints them: entry_value NAME.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\NaVU Might and Magic VII'
+entry_value() {
+  gui_wine reg query "$uninstall_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# The whole installation of a game made by make_game: install_game GAME CASE.
+install_game() {
+  gui_set_app_path "$(gui_windows_folder "$1/game")"
+  start_installer "$1" "$2"
+  gui_click_button "$main" install
+  gui_wait_window '^Hotovo$' 30 >/dev/null || fail "$2: no box Hotovo after Install"
+  expect_message "$2" "Čeština byla úspěšně nainstalována."
+  press_ok "$2" Hotovo
+  quit_with_escape "$2"
+}
+
+# The originals kept in game folder A are the archives of game folder B that
+# the patch changes. They are named as the patch names them, in any letter case.
+kept_originals() {
+  local archive kept
+  for archive in "$2"/game/Data/*.lod; do
+    cmp -s "$archive" "$expected/game/Data/${archive##*/}" && continue
+    kept=$(find "$1/game/NaVU/original" -maxdepth 1 -iname "${archive##*/}")
+    [[ -n $kept ]] && cmp -s "$archive" "$kept" || return 1
+  done
+}
+
+# Runs the entry's command, as Programs and Features does, for GAME: its
+# trace goes to CASE.log. start_uninstall GAME CASE
+start_uninstall() {
+  local command
+  command=$(entry_value UninstallString)
+  [[ $command == "\"$(gui_windows_folder "$1/game")NaVU\\NaVUInstaller.exe\" /uninstall" ]] ||
+    fail "$2: the entry's command is '$command'"
+  relay_log=$out/$2.log
+  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$1/game/NaVU/NaVUInstaller.exe" /uninstall \
+    >/dev/null 2>"$relay_log") &
+  installer_pid=$!
+}
+
+# Answers the uninstall's box number N, once it shows, with a key (a: Ano,
+# n: Ne, Return: the default button): answer_box CASE N KEY.
+answer_box() {
+  local end=$((SECONDS + $(gui_seconds 30)))
+  until (($(grep -ac 'Call user32\.MessageBoxA(' "$relay_log" || true) >= $2)); do
+    ((SECONDS < end)) || fail "$1: no box number $2"
+    sleep 0.1
+  done
+  gui_wait_window '^(Odinstalace .*tiny|Chyba)$' 10 >/dev/null || fail "$1: box number $2 is not shown"
+  sleep 0.5 # mapped and focused
+  shot "$1-box-$2"
+  xdotool key "$3"
+}
+
+# The uninstall's box number N said TEXT first: expect_box CASE N TEXT.
+expect_box() {
+  local call
+  call=$(grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n "$2p")
+  [[ $call == *"\"$(traced_form "$3")"* ]] || fail "$1: box $2 did not say \"$3\"; the trace has: ${call:-nothing}"
+}
+
+expect_uninstalled() {
+  gui_wait_exit "$installer_pid" 30 || fail "$1: the uninstall did not end"
+  installer_pid=
+  [[ ! -e $2/game/NaVU/original ]] || fail "$1: the originals' folder is still there"
+  [[ -z $(entry_value UninstallString) ]] || fail "$1: the entry is still there"
+  gui_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
+    tr -d '\r' | grep -qi 'NaVU\\NaVUInstaller.exe' || fail "$1: the program's copy is not to go at the next start"
+}
+
+game=$(make_game uninstall)
+install_game "$game" "uninstall"
+kept_originals "$game" "$original" || fail "uninstall: the originals kept differ from the game's"
+install_game "$game" "uninstall, a second installation"
+kept_originals "$game" "$original" || fail "uninstall: a second installation replaced the originals kept"
+same_archives "$expected" "$game" || fail "uninstall: the archives differ from what lodpatch apply makes"
+# reg prints in the console's code page, the OEM one (852 for Czech).
+name=$(entry_value DisplayName | iconv -f CP852 -t UTF-8)
+[[ $name == "Čeština pro Might and Magic VII" ]] || fail "uninstall: the entry is named '$name'"
+[[ $(entry_value NoModify) == 0x1 && $(entry_value NoRepair) == 0x1 ]] || fail "uninstall: the entry offers to modify or repair"
+gui_wine uninstaller --list 2>/dev/null | grep -q 'Might and Magic VII' || fail "uninstall: Wine's list of programs does not have the entry"
+pass "an installation, and a second one, keep the game's originals; the entry is in Programs and Features"
+start_uninstall "$game" "uninstall"
+answer_box "uninstall" 1 Return
+answer_box "uninstall" 2 Return
+expect_box "uninstall" 1 "Opravdu chcete odinstalovat češtinu?"
+expect_box "uninstall" 2 "Čeština byla odinstalována."
+expect_uninstalled "uninstall" "$game"
+same_archives "$original" "$game" || fail "uninstall: the archives are not the game's originals"
+pass "the entry's uninstall command, Ano: every archive byte for byte the original; the folder and the entry gone"
+
+# An archive changed since the installation (a game update): Ne keeps it, Ano
+# puts its original back too.
+for answer in n a; do
+  game=$(make_game "changed-$answer")
+  install_game "$game" "changed archive ($answer)"
+  printf 'update' >>"$game/game/Data/icons.lod"
+  cp "$game/game/Data/icons.lod" "$out/games/icons-updated.lod"
+  start_uninstall "$game" "changed-$answer"
+  answer_box "changed archive ($answer)" 1 Return
+  answer_box "changed archive ($answer)" 2 "$answer"
+  answer_box "changed archive ($answer)" 3 Return
+  expect_box "changed archive ($answer)" 2 "Tyto soubory hry se od instalace češtiny změnily"
+  grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n 2p | grep -qi 'icons\.lod' || fail "changed archive: the question does not name icons.lod"
+  expect_box "changed archive ($answer)" 3 "Čeština byla odinstalována."
+  expect_uninstalled "changed archive ($answer)" "$game"
+  if [[ $answer == n ]]; then
+    cmp -s "$out/games/icons-updated.lod" "$game/game/Data/icons.lod" || fail "changed archive: Ne did not keep it"
+    cmp -s "$original/game/Data/events.lod" "$game/game/Data/events.lod" || fail "changed archive: the others did not go back"
+  else
+    same_archives "$original" "$game" || fail "changed archive: Ano did not put every original back"
+  fi
+done
+pass "an archive changed since the installation is named: Ne keeps it, Ano puts its original back"
 
 echo "installer-e2e: all passed in $((SECONDS - started)) s; screenshots in $shots"

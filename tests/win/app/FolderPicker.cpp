@@ -31,7 +31,7 @@ void FolderPicker::Choose(HWND picker, const std::string& folder)
     ::SetTimer(picker, kTimerId, kTickMs, &OnTick);
 }
 
-std::string FolderPicker::SelectedName(HWND picker)
+std::string FolderPicker::SelectedName(HWND picker, bool* expanded)
 {
     const HWND tree = ::FindWindowExA(picker, nullptr, WC_TREEVIEWA, nullptr);
     const auto item = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
@@ -39,11 +39,14 @@ std::string FolderPicker::SelectedName(HWND picker)
         return "";
     char text[MAX_PATH] = "";
     TVITEMA info = {};
-    info.mask = TVIF_TEXT;
+    info.mask = TVIF_TEXT | TVIF_STATE;
     info.hItem = item;
     info.pszText = text;
     info.cchTextMax = sizeof text;
+    info.stateMask = TVIS_EXPANDED;
     ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&info));
+    if (expanded)
+        *expanded = (info.state & TVIS_EXPANDED) != 0;
     return text;
 }
 

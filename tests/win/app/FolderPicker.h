@@ -14,8 +14,9 @@ public:
     // folder: as the picker names it, with no trailing backslash; empty: Cancel.
     static void Choose(HWND picker, const std::string& folder);
 
-    // The text of the tree's selected item, or "" with none.
-    static std::string SelectedName(HWND picker);
+    // The text of the tree's selected item, or "" with none; with expanded,
+    // whether that item shows its children.
+    static std::string SelectedName(HWND picker, bool* expanded = nullptr);
 
 private:
     static void CALLBACK OnTick(HWND picker, UINT message, UINT_PTR id, DWORD time);

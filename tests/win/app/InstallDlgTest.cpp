@@ -27,14 +27,16 @@ constexpr int kFailed = 2;
 constexpr int kRunning = 3;
 
 // Counts the PBM_SETPOS messages that reach one window, through a subclass of
-// it for the object's life; one at a time.
+// it for the object's life, and makes each take `paintMs` longer, as a slow
+// machine's repaint would; one at a time.
 class PositionMessages {
 public:
-    explicit PositionMessages(HWND window) : m_window(window)
+    explicit PositionMessages(HWND window, DWORD paintMs = 0) : m_window(window)
     {
         s_previous = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
         s_count = 0;
+        s_paintMs = paintMs;
     }
     ~PositionMessages() { ::SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_previous)); }
     PositionMessages(const PositionMessages&) = delete;
@@ -45,13 +47,16 @@ public:
 private:
     static LRESULT CALLBACK CountingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == PBM_SETPOS)
+        if (message == PBM_SETPOS) {
             ++s_count;
+            ::Sleep(s_paintMs);
+        }
         return ::CallWindowProcA(s_previous, hWnd, message, wParam, lParam);
     }
 
     static inline WNDPROC s_previous = nullptr;
     static inline int s_count = 0;
+    static inline DWORD s_paintMs = 0;
     HWND m_window;
 };
 
@@ -108,28 +113,35 @@ TEST_F(InstallDlgTest, StatusLineAndProgressBarShowWhatTheSinkIsTold)
 }
 
 // An archive of 3,000 entries as the rewrite reports it, one position per
-// entry, then the end of the step. The control, which repaints on every
-// PBM_SETPOS, gets one per pixel of the bar's width and per frame at most; a
-// position that moves the bar a frame after the last goes at once; and the
-// control holds the last position once the run goes on to anything else.
-TEST_F(InstallDlgTest, TheBarMovesOnlyWhenItsEdgeMovesAndAtMostOncePerFrame)
+// entry over about half a second, then the end of the step, on a machine whose
+// repaints take 25 ms. The control, which repaints on every PBM_SETPOS, gets
+// one per pixel of the bar's width at most, and so few that the repaints take
+// a twentieth of the time, give or take one; a position that moves the bar
+// once the last repaint's share has passed goes at once; and the control holds
+// the last position once the run goes on to anything else.
+TEST_F(InstallDlgTest, TheBarRepaintsOnlyWhenItsEdgeMovesAndWithinItsShareOfTheTime)
 {
     constexpr int kEntries = 3000;
+    constexpr DWORD kPaintMs = 25;
     RECT client{};
     ::GetClientRect(Control(IDC_PROGRESS), &client);
     const int width = client.right;
     ASSERT_GT(width, 0);
-    PositionMessages sent(Control(IDC_PROGRESS));
+    PositionMessages sent(Control(IDC_PROGRESS), kPaintMs);
 
     const DWORD start = ::GetTickCount();
     m_dlg.SetProgressRange(kEntries);
-    for (int k = 0; k < kEntries / 2; ++k)
+    for (int k = 0; k < kEntries / 2; ++k) {
         m_dlg.SetProgressPos(k);
+        if (k % 6 == 0)
+            ::Sleep(1);
+    }
     const DWORD elapsed = ::GetTickCount() - start;
-    EXPECT_LE(sent.Count(), 1 + static_cast<int>(elapsed / CInstallDlg::kBarFrameMs));
+    EXPECT_GE(sent.Count(), 1);
+    EXPECT_LE(sent.Count() * kPaintMs, elapsed / CInstallDlg::kPaintShare + kPaintMs) << elapsed << " ms";
     EXPECT_LE(sent.Count(), width / 2 + 1);
 
-    ::Sleep(2 * CInstallDlg::kBarFrameMs); // the tick count moves in steps of 10 to 16 ms
+    ::Sleep(CInstallDlg::kPaintShare * kPaintMs + 20); // the tick count moves in steps of 10 to 16 ms
     m_dlg.SetProgressPos(kEntries / 2 + kEntries / 4);
     EXPECT_EQ(BarPos(), kEntries / 2 + kEntries / 4);
     for (int k = kEntries / 2 + kEntries / 4; k < kEntries; ++k)
@@ -356,7 +368,8 @@ TEST_F(InstallDlgRun, AFailedStepShowsItsCrossBehindItsMessage)
 
 // With no registry value naming the game, the run asks for its folder with
 // the shell's picker until a folder holds the game or the player cancels;
-// while the picker is open the pointer is the arrow, not the wait cursor.
+// while the picker is open the pointer is the arrow, not the wait cursor. A
+// picker opened again starts at the folder chosen last, expanded.
 TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
 {
     m_game.SetAppPath("");
@@ -379,11 +392,14 @@ TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
         {"Cancel", {""}, {notFound}},
     };
     const HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+    const std::string wrongName = wrongFolder.substr(wrongFolder.find_last_of('\\') + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_game.Folder().WriteArchive(CInstalledGame::kArchive, m_game.OriginalArchive());
         size_t pickers = 0;
         std::vector<std::string> waitingPickers; // a picker shown with the wait cursor
+        std::string secondStart;
+        bool secondExpanded = false;
         ModalBoxPresser presser([&](HWND box) {
             if (!::FindWindowExA(box, nullptr, "Static", texts::kChooseGameFolder)) {
                 ::PostMessageA(box, WM_COMMAND, IDOK, 0); // a message box
@@ -391,6 +407,8 @@ TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
             }
             if (m_app.GetWaitCursorCount() != 0 || ::GetCursor() != arrow)
                 waitingPickers.push_back(WindowTextOf(box));
+            if (pickers == 1)
+                secondStart = FolderPicker::SelectedName(box, &secondExpanded);
             FolderPicker::Choose(box, pickers < c.choices.size() ? c.choices[pickers] : "");
             ++pickers;
         });
@@ -408,6 +426,10 @@ TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
         EXPECT_EQ(result, wanted);
         EXPECT_EQ(texts, c.boxes);
         EXPECT_EQ(pickers, c.choices.size());
+        if (pickers > 1) {
+            EXPECT_EQ(secondStart, wrongName);
+            EXPECT_TRUE(secondExpanded);
+        }
         EXPECT_EQ(waitingPickers, std::vector<std::string>{});
         EXPECT_EQ(m_app.GetWaitCursorCount(), 0);
         EXPECT_EQ(m_game.Folder().ReadArchive(CInstalledGame::kArchive),

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ISystem;
+
+// The list of a backup's files, kept in the backup folder. It is written last,
+// so a backup whose manifest is there is complete; restore takes only the
+// files it names, and each only when it still is what the manifest recorded.
+//
+// A text file. Version 1, written by 'lodpatch apply --backup': the line
+// "lodpatch backup 1", then one line per file: its SHA-256 (64 hex digits), a
+// space, its size in bytes, a space, and its path relative to the backup
+// folder with '/' between folders. Version 2, the originals an installation
+// keeps, which it does not read through to hash: the line "lodpatch backup 2",
+// then per file five fields and the path, each field "-" where unknown: the
+// SHA-256, the size, the write time (whole seconds, as FileStamp gives it),
+// and the archive in the data folder as the installation left it, its size and
+// write time joined by ':'.
+class CBackupManifest {
+public:
+    static constexpr char kFileName[] = "lodpatch-backup.txt";
+
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t writeTime = 0;
+        bool operator==(const Stamp& other) const { return size == other.size && writeTime == other.writeTime; }
+        bool operator!=(const Stamp& other) const { return !(*this == other); }
+    };
+
+    struct File {
+        std::string name;
+        std::uint64_t size = 0;
+        std::string sha256; // empty where the write time stands for it
+        std::optional<std::int64_t> writeTime;
+        std::optional<Stamp> installed; // the archive as the installation left it
+    };
+
+    // False, with the reason in error ("is missing", "is damaged at line 3"),
+    // when the file is missing, not a regular file, or not a manifest line
+    // for line.
+    bool Load(const std::string& path, std::string& error);
+    // Written aside, pushed to the disk and renamed over `path`; as version 1
+    // when every file has its SHA-256 and nothing else.
+    bool Save(ISystem& system, const std::string& path) const;
+
+    const std::vector<File>& Files() const { return m_files; }
+    // Adds a file, or replaces the record of the one of that name.
+    void Put(const File& file);
+    // The record of the file of that name in any letter case of A to Z (as
+    // Windows, and restore, compare names), or nothing.
+    const File* Find(const std::string& name) const;
+    void Remove(const std::string& name);
+
+private:
+    std::vector<File> m_files;
+};
+
+// The size and write time of a file (not followed through a link); nothing
+// when it is no regular file. Whole seconds, so that Windows and Linux read
+// the same time of the same file.
+std::optional<CBackupManifest::Stamp> FileStamp(const std::string& path);
