@@ -2,9 +2,9 @@
 # Builds the Windows programs with MinGW-w64 and runs their tests under Wine.
 # Where this machine runs 32-bit programs, the shipped 32-bit build
 # (build-win) runs here: its tests one by one through CTest, the end-to-end
-# test of the installer, and lodpatch.exe on a demo game. Where it cannot (a
-# kernel without IA-32 emulation, seen in some virtual machines, refuses
-# every 32-bit program, 32-bit Wine too):
+# test of the installer, the test of planted DLLs, and lodpatch.exe on a demo
+# game. Where it cannot (a kernel without IA-32 emulation, seen in some
+# virtual machines, refuses every 32-bit program, 32-bit Wine too):
 #   - the 64-bit build of the same code (build-win64) runs here the same way
 #     under 64-bit Wine, but for the end-to-end test: quick, one process per
 #     test case, and the only run that shows the code clean for 64-bit
@@ -82,6 +82,8 @@ WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j4
 # The real installer, driven on a screen of its own: the shipped build only.
 if [[ $build == build-win ]]; then bash tests/e2e/installer-e2e.sh; fi
+# DLLs planted beside the program and lodpatch.exe, in whichever build runs here.
+bash tests/e2e/planted-dlls.sh
 
 # lodpatch.exe itself: its help, and a patch applied to a demo game made by the
 # native make-demo, the game folder given as Windows names it (drive Z: is /).

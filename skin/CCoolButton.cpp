@@ -1,5 +1,6 @@
 #include "CCoolButton.h"
 
+#include "CSystemDll.h"
 #include "CWinApp.h"
 
 #include <commctrl.h>
@@ -303,8 +304,11 @@ void CCoolButton::TakeCapture()
 {
     SetCapture();
     m_bCaptured = TRUE;
+    static const auto trackMouseEvent = AFX_SYSTEM_PROC(ComCtl32, _TrackMouseEvent);
     TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, m_hWnd, 0};
-    ::_TrackMouseEvent(&track);
+    if (trackMouseEvent) {
+        trackMouseEvent(&track);
+    }
 }
 
 void CCoolButton::DropCapture()

@@ -5,6 +5,7 @@
 #include "CWindowDC.h"
 #include "CObjectSelection.h"
 #include "CPaletteSelection.h"
+#include "CSystemDll.h"
 #include "DrawBitmap.h"
 
 #include <cstddef>
@@ -72,7 +73,10 @@ BOOL CDib::DeleteObject()
 {
     m_palette.DeleteObject();
     if (m_hDrawDib) {
-        ::DrawDibClose(m_hDrawDib);
+        static const auto close = AFX_SYSTEM_PROC(MsVfw32, DrawDibClose);
+        if (close) {
+            close(m_hDrawDib);
+        }
         m_hDrawDib = nullptr;
     }
     m_bm = BITMAP{};
@@ -96,17 +100,21 @@ BOOL CDib::DrawWithDrawDib(CDC* pDC, LPCRECT lpDest, LPCRECT lpSrc, BOOL bForegr
 {
     const CRect source = lpSrc ? *lpSrc : kWholePicture;
     const CRect dest = lpDest ? CRect(*lpDest) : source;
+    static const auto open = AFX_SYSTEM_PROC(MsVfw32, DrawDibOpen);
+    static const auto draw = AFX_SYSTEM_PROC(MsVfw32, DrawDibDraw);
+    if (!open || !draw) {
+        return FALSE;
+    }
     if (!m_hDrawDib) {
-        m_hDrawDib = ::DrawDibOpen();
+        m_hDrawDib = open();
     }
     DIBSECTION section{};
     ::GetObjectA(m_hObject, sizeof(section), &section);
     DibHeader info{};
     info.header = section.dsBmih;
     GetColorTable(info.colors, 256);
-    return ::DrawDibDraw(m_hDrawDib, pDC->m_hDC, dest.left, dest.top, dest.Width(), dest.Height(), &info.header,
-                         m_bm.bmBits, source.left, source.top, source.Width(), source.Height(),
-                         bForeground ? 0 : DDF_BACKGROUNDPAL);
+    return draw(m_hDrawDib, pDC->m_hDC, dest.left, dest.top, dest.Width(), dest.Height(), &info.header, m_bm.bmBits,
+                source.left, source.top, source.Width(), source.Height(), bForeground ? 0 : DDF_BACKGROUNDPAL);
 }
 
 BOOL CDib::BuildPalette(CPalette& palette)

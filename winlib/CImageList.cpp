@@ -1,7 +1,8 @@
 #include "CImageList.h"
 
-#include "CWinApp.h"
 #include "CHandleBinding.h"
+#include "CSystemDll.h"
+#include "CWinApp.h"
 
 IMPLEMENT_DYNAMIC(CImageList, CObject)
 
@@ -23,7 +24,8 @@ CImageList* CImageList::FromHandle(HIMAGELIST hImageList)
 
 BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask)
 {
-    return Attach(::ImageList_LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nBitmapID), cx, nGrow, crMask,
+    static const auto loadImage = AFX_SYSTEM_PROC(ComCtl32, ImageList_LoadImageA);
+    return loadImage && Attach(loadImage(AfxGetResourceHandle(), MAKEINTRESOURCEA(nBitmapID), cx, nGrow, crMask,
                                          IMAGE_BITMAP, LR_DEFAULTCOLOR));
 }
 
@@ -39,11 +41,13 @@ HIMAGELIST CImageList::Detach()
 
 BOOL CImageList::DeleteImageList()
 {
+    static const auto destroy = AFX_SYSTEM_PROC(ComCtl32, ImageList_Destroy);
     HIMAGELIST hImageList = Detach();
-    return hImageList ? ::ImageList_Destroy(hImageList) : FALSE;
+    return hImageList && destroy ? destroy(hImageList) : FALSE;
 }
 
 int CImageList::GetImageCount() const
 {
-    return m_hImageList ? ::ImageList_GetImageCount(m_hImageList) : 0;
+    static const auto getImageCount = AFX_SYSTEM_PROC(ComCtl32, ImageList_GetImageCount);
+    return m_hImageList && getImageCount ? getImageCount(m_hImageList) : 0;
 }

@@ -1,5 +1,6 @@
 #include "CWinApp.h"
 
+#include "CSystemDll.h"
 #include "CWnd.h"
 #include "CallGuarded.h"
 
@@ -124,7 +125,9 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int)
         app->m_pszAppName = app->m_appName;
     }
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    if (const auto initCommonControls = AFX_SYSTEM_PROC(ComCtl32, InitCommonControlsEx)) {
+        initCommonControls(&controls);
+    }
 
     const int exitCode = CallGuarded(3, [app]() { return app->InitInstance() ? app->Run() : app->ExitInstance(); });
     CWnd::DeleteTempMap();

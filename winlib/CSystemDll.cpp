@@ -1,0 +1,72 @@
+#include "CSystemDll.h"
+
+#include <string>
+
+namespace {
+
+// The flags of SetDefaultDllDirectories and LoadLibraryEx that KB2533623
+// brought to Vista and 7; Windows 8 has them.
+constexpr DWORD kSearchSystem32 = 0x00000800; // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+
+SetDefaultDllDirectoriesFunction SetDefaultDllDirectoriesOfSystem()
+{
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                  : nullptr;
+}
+
+// The full path of a file of the system folder; empty when it has none.
+std::string SystemPath(LPCSTR name)
+{
+    char folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return std::string();
+    }
+    return std::string(folder, length) + '\\' + name;
+}
+
+} // namespace
+
+void CSystemDll::RestrictDllSearch()
+{
+    const SetDefaultDllDirectoriesFunction setDefault = SetDefaultDllDirectoriesOfSystem();
+    if (!setDefault || !setDefault(kSearchSystem32)) {
+        ::SetDllDirectoryA("");
+    }
+}
+
+const CSystemDll& CSystemDll::ComCtl32()
+{
+    static const CSystemDll* const dll = new CSystemDll("comctl32.dll");
+    return *dll;
+}
+
+const CSystemDll& CSystemDll::MsVfw32()
+{
+    static const CSystemDll* const dll = new CSystemDll("msvfw32.dll");
+    return *dll;
+}
+
+// The DLL's own dependencies must come from the system folder too: where the
+// loader knows LOAD_LIBRARY_SEARCH_SYSTEM32 it searches that folder alone,
+// elsewhere the altered search path starts in the DLL's folder, not in the
+// program's.
+CSystemDll::CSystemDll(LPCSTR lpszName) : m_hModule(nullptr)
+{
+    const std::string path = SystemPath(lpszName);
+    if (!path.empty()) {
+        const DWORD flags = SetDefaultDllDirectoriesOfSystem() ? kSearchSystem32 : LOAD_WITH_ALTERED_SEARCH_PATH;
+        m_hModule = ::LoadLibraryExA(path.c_str(), nullptr, flags);
+    }
+}
+
+CSystemDll::~CSystemDll()
+{
+    if (m_hModule) {
+        ::FreeLibrary(m_hModule);
+    }
+}
