@@ -82,8 +82,9 @@ TEST_F(Win32MoveOver, TheProbeForeseesWhetherTheReplacementWorks)
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(probed, c.expected) << c.what;
-        if (!c.readOnly)
+        if (!c.readOnly) {
             EXPECT_EQ(moved, c.expected == ISystem::FileState::Replaceable) << c.what;
+        }
     }
     SetFileAttributesA(m_to.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(m_system.ProbeFile(m_folder.DataDir()), ISystem::FileState::NotAFile);
