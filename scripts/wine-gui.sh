@@ -141,11 +141,20 @@ gui_wait_window() {
 # id goes to installer_pid (stopped by gui_close_on_exit), the main window's
 # X id to gui_main. Fails when no window opened in time.
 gui_start_installer() {
-  local folder=$1 log=$2 program=$3
+  local folder=$1 log=$2 program=$3 try
   shift 3
-  (cd "$folder" && exec env "$@" LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$program" >/dev/null 2>"$log") &
-  installer_pid=$!
-  gui_main=$(gui_wait_window '^NaVU Installer$' 60)
+  for try in 1 2; do
+    (cd "$folder" && exec env "$@" LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$program" >/dev/null 2>"$log") &
+    installer_pid=$!
+    gui_main=$(gui_wait_window '^NaVU Installer$' 60) && return 0
+    # In an emulated machine Wine's desktop process sometimes does not come
+    # up in time, and the program ends at its first window through no fault
+    # of its own: that, and only that, is tried once more.
+    kill -0 "$installer_pid" 2>/dev/null && return 1
+    grep -q "The explorer process failed to start" "$log" || return 1
+    ((try == 1)) && echo "wine-gui: Wine's desktop process did not start in time; the program is started again" >&2
+  done
+  return 1
 }
 
 # Waits up to SECONDS until no visible window's title matches REGEX.
