@@ -1,5 +1,7 @@
 #include "BmpFile.h"
 
+#include "ByteOrder.h"
+
 #include <cstdio>
 #include <unordered_map>
 
@@ -9,32 +11,6 @@ constexpr std::uint32_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kLargestSide = 32768;
 constexpr std::uint64_t kLargestArea = 64u << 20;
-
-std::uint32_t U32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-std::uint16_t U16(const std::string& bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-void Put32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void Put16(std::string& out, std::uint16_t value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8);
-}
 
 std::uint32_t RowBytes(std::uint32_t width, std::uint32_t bits)
 {
@@ -87,20 +63,20 @@ std::string EncodeBmp(const IndexedPicture& picture)
     const std::uint32_t pixelsAt = kFileHeaderBytes + kInfoHeaderBytes + 256 * 4;
     const std::uint32_t pixelBytes = stride * picture.height;
     std::string out = "BM";
-    Put32(out, pixelsAt + pixelBytes);
-    Put32(out, 0);
-    Put32(out, pixelsAt);
-    Put32(out, kInfoHeaderBytes);
-    Put32(out, picture.width);
-    Put32(out, picture.height);
-    Put16(out, 1);
-    Put16(out, 8);
-    Put32(out, 0);
-    Put32(out, pixelBytes);
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, 256);
-    Put32(out, 0);
+    Append32(out, pixelsAt + pixelBytes);
+    Append32(out, 0);
+    Append32(out, pixelsAt);
+    Append32(out, kInfoHeaderBytes);
+    Append32(out, picture.width);
+    Append32(out, picture.height);
+    Append16(out, 1);
+    Append16(out, 8);
+    Append32(out, 0);
+    Append32(out, pixelBytes);
+    Append32(out, 2835);
+    Append32(out, 2835);
+    Append32(out, 256);
+    Append32(out, 0);
     for (int c = 0; c < 256; ++c) {
         out += static_cast<char>(picture.palette[3 * c + 2]);
         out += static_cast<char>(picture.palette[3 * c + 1]);

@@ -1,5 +1,7 @@
 #include "GameFont.h"
 
+#include "ByteOrder.h"
+
 namespace {
 
 constexpr std::size_t kMetricsAt = 32;
@@ -9,20 +11,6 @@ constexpr std::size_t kPixelsAt = kOffsetsAt + 256 * 4;
 // of gigabytes.
 constexpr std::int32_t kWidestGlyph = 256;
 constexpr unsigned kHighestLine = 255;
-
-std::uint32_t U32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-void Put32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 } // namespace
 
@@ -71,14 +59,14 @@ std::string EncodeFont(const GameFont& font)
 {
     std::string out = font.head;
     for (const GlyphMetrics& glyph : font.metrics) {
-        Put32(out, static_cast<std::uint32_t>(glyph.before));
-        Put32(out, static_cast<std::uint32_t>(glyph.width));
-        Put32(out, static_cast<std::uint32_t>(glyph.after));
+        Append32(out, static_cast<std::uint32_t>(glyph.before));
+        Append32(out, static_cast<std::uint32_t>(glyph.width));
+        Append32(out, static_cast<std::uint32_t>(glyph.after));
     }
     std::string pixels;
     for (unsigned c = 0; c < 256; ++c) {
         const bool drawn = c >= font.First() && c <= font.Last();
-        Put32(out, drawn ? static_cast<std::uint32_t>(pixels.size()) : 0);
+        Append32(out, drawn ? static_cast<std::uint32_t>(pixels.size()) : 0);
         if (drawn)
             pixels += font.glyphs[c];
     }

@@ -1,5 +1,6 @@
 #include "PictureEntry.h"
 
+#include "ByteOrder.h"
 #include "EntryCompression.h"
 
 #include <algorithm>
@@ -10,25 +11,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 32;
 constexpr std::size_t kPaletteBytes = 768;
 constexpr int kMostLevels = 4;
-
-std::uint32_t U32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-std::uint32_t U16(const std::string& bytes, std::size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-void Set32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 // The header's fields that shape the pixels.
 struct Shape {

@@ -1,35 +1,7 @@
 #include "SpriteEntry.h"
 
+#include "ByteOrder.h"
 #include "EntryCompression.h"
-
-namespace {
-
-std::uint32_t U32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-std::uint32_t U16(const std::string& bytes, std::size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-void Put32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void Put16(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-} // namespace
 
 const Palette& SpriteGreys()
 {
@@ -102,15 +74,15 @@ std::string EncodeSpriteEntry(const std::string& stored, const IndexedPicture& p
             --last;
         const std::size_t line = kSpriteHeadBytes + 8 * std::size_t{y};
         const bool empty = first == picture.width;
-        Put16(entry, line, empty ? 0xFFFF : first);
-        Put16(entry, line + 2, empty ? 0xFFFF : last - 1);
-        Put32(entry, line + 4, static_cast<std::uint32_t>(pixels.size()));
+        Set16(entry, line, empty ? 0xFFFF : first);
+        Set16(entry, line + 2, empty ? 0xFFFF : last - 1);
+        Set32(entry, line + 4, static_cast<std::uint32_t>(pixels.size()));
         if (!empty)
             pixels.append(reinterpret_cast<const char*>(row) + first, last - first);
     }
     const bool compressed = U32(stored, 28) != 0;
     const std::string data = compressed ? Deflate(pixels) : pixels;
-    Put32(entry, 12, static_cast<std::uint32_t>(data.size()));
-    Put32(entry, 28, compressed ? static_cast<std::uint32_t>(pixels.size()) : 0);
+    Set32(entry, 12, static_cast<std::uint32_t>(data.size()));
+    Set32(entry, 28, compressed ? static_cast<std::uint32_t>(pixels.size()) : 0);
     return entry + data;
 }

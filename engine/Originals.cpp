@@ -4,6 +4,7 @@
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "ISystem.h"
+#include "StreamChunks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr char kProgramFolder[] = "NaVU";
 constexpr char kOriginalFolder[] = "original";
-constexpr std::size_t kCopyChunk = 1 << 20;
 
 // A name from the manifest as the platform spells a path.
 std::string SystemName(std::string name)
@@ -149,15 +149,8 @@ bool COriginals::CopyFile(const std::string& from, const std::string& to)
 {
     CFileStream in;
     CFileStream out;
-    if (!in.Open(from, "rb") || !out.Create(to))
+    if (!in.Open(from, "rb") || !out.Create(to) || !CopyRest(in, out))
         return false;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), kCopyChunk)));
-    for (std::uint64_t left = in.Size(); left > 0;) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        if (!in.Read(buffer.data(), chunk) || !out.Write(buffer.data(), chunk))
-            return false;
-        left -= chunk;
-    }
     return out.Commit() && out.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "GamePaths.h"
 #include "ISystem.h"
+#include "StreamChunks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,6 @@ constexpr char kListName[] = "$$$keep.lst";
 constexpr char kKeptPrefix[] = "$$$keep";
 constexpr char kKeptSuffix[] = ".lod";
 constexpr char kTempName[] = "$$$temp.lod";
-constexpr std::size_t kCopyChunk = 1 << 20;
 // A record's length; this one marks a run that ended well, when the word
 // kCommitProof and the number of records follow it. A mark without both, as a
 // crash may leave zeros at the end of a file, or a rollback's cleared proof,
@@ -196,15 +196,8 @@ bool CReplaceJournal::CopyFile(const std::string& from, const std::string& to)
 {
     CFileStream in;
     CFileStream out;
-    if (!in.Open(from, "rb") || !out.Create(to))
+    if (!in.Open(from, "rb") || !out.Create(to) || !CopyRest(in, out))
         return false;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), kCopyChunk)));
-    for (std::uint64_t left = in.Size(); left > 0;) {
-        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        if (!in.Read(buffer.data(), chunk) || !out.Write(buffer.data(), chunk))
-            return false;
-        left -= chunk;
-    }
     // Put back, the copy is the archive again: the player's mode and owner.
     return out.TakeOwnerAndModeOf(in) && out.Commit() && out.Close();
 }
