@@ -78,16 +78,16 @@ bool IsRestorableName(const std::string& name)
 
 // An original kept by an installation, which hashed nothing: its size and
 // write time stand for its bytes.
-bool CheckStamp(const BackupFile& file, const std::string& shown)
+bool CheckStamp(ISystem& system, const BackupFile& file, const std::string& shown)
 {
-    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(file.path);
+    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(system, file.path);
     if (!file.recorded.writeTime || !stamp)
         return Refuse("cannot read " + shown, file.path);
     if (stamp->size != file.recorded.size)
         return Refuse(shown + " has " + std::to_string(stamp->size) + " bytes, the manifest says " +
                           std::to_string(file.recorded.size),
                       file.path);
-    if (stamp->writeTime != *file.recorded.writeTime)
+    if (!SameWriteTime(*file.recorded.writeTime, stamp->writeTime, stamp->localTimes))
         return Refuse(shown + " has changed since the manifest recorded it", file.path);
     return true;
 }
@@ -109,16 +109,16 @@ bool CheckDigest(const BackupFile& file, const std::string& shown)
 
 // Whether the file is what the manifest recorded and reads as an archive.
 // The file itself must be a regular file: a link could bring in anything.
-bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
+bool CheckFile(ISystem& system, const BackupFile& file, const std::vector<std::string>& given)
 {
     const std::string shown = "\"" + TerminalText(file.path, given) + "\"";
     std::error_code failure;
-    const fs::file_status status = fs::symlink_status(file.path, failure);
+    const fs::file_status status = fs::symlink_status(PathOf(file.path), failure);
     if (!fs::exists(status))
         return Refuse(shown + " is missing", file.path);
     if (!fs::is_regular_file(status))
         return Refuse(shown + " is not a regular file", file.path);
-    if (file.recorded.sha256.empty() ? !CheckStamp(file, shown) : !CheckDigest(file, shown))
+    if (file.recorded.sha256.empty() ? !CheckStamp(system, file, shown) : !CheckDigest(file, shown))
         return false;
     CArchiveReader archive;
     std::string error;
@@ -129,22 +129,22 @@ bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
 
 // The manifest's files, every one checked before anything is touched. Files
 // in the folder that it does not name (notes, anything added) are left alone.
-bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
+bool CheckBackup(ISystem& system, const std::string& backupDir, std::vector<BackupFile>& files)
 {
     const std::vector<std::string> given = {backupDir};
     std::error_code failure;
-    if (!fs::is_directory(backupDir, failure))
+    if (!fs::is_directory(PathOf(backupDir), failure))
         return Refuse("\"" + TerminalText(backupDir, given) + "\" is not a folder", backupDir);
-    const std::string manifestPath = NarrowPath(fs::path(backupDir) / CBackupManifest::kFileName);
+    const std::string manifestPath = NarrowPath(PathOf(backupDir) / PathOf(CBackupManifest::kFileName));
     CBackupManifest manifest;
     std::string error;
-    if (!manifest.Load(manifestPath, error))
+    if (!manifest.Load(system, manifestPath, error))
         return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
                           "; only a backup that 'lodpatch apply --backup' completed can be restored",
                       manifestPath);
     std::set<std::string> names;
     for (const CBackupManifest::File& recorded : manifest.Files()) {
-        const std::string path = NarrowPath(fs::path(backupDir) / NativePath(recorded.name));
+        const std::string path = NarrowPath(PathOf(backupDir) / PathOf(NativePath(recorded.name)));
         if (!IsRestorableName(recorded.name) || !names.insert(FoldedAscii(recorded.name)).second)
             return Refuse("\"" + TerminalText(path, given) + "\" cannot name an archive", manifestPath);
         files.push_back({recorded, path});
@@ -152,7 +152,7 @@ bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
     if (files.empty())
         return Refuse("the manifest of \"" + TerminalText(backupDir, given) + "\" names no files", manifestPath);
     for (const BackupFile& file : files)
-        if (!CheckFile(file, given))
+        if (!CheckFile(system, file, given))
             return false;
     return true;
 }
@@ -229,7 +229,7 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" lies behind a folder that is a link",
                           archives.back());
         std::error_code failure;
-        if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
+        if (!fs::is_regular_file(fs::symlink_status(PathOf(archives.back()), failure)))
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder",
                           archives.back());
     }
@@ -295,12 +295,12 @@ int Run(const std::vector<std::string>& args)
     CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
     const std::optional<std::string> holder = COriginals::GameDirOf(backupDir);
     const bool located = line.Value(kGameDirOption) || line.Value(kWinePrefixOption) || !holder;
-    const std::optional<std::string> gameDir = !CheckBackup(backupDir, files) ? std::nullopt
+    CConsoleSystem system;
+    const std::optional<std::string> gameDir = !CheckBackup(system, backupDir, files) ? std::nullopt
                                                : located
                                                    ? LocateGameDir(line, sink, {}) // no patch: any registered folder
                                                    : holder;
     std::vector<std::string> restored;
-    CConsoleSystem system;
     const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);
     if (asJson)
         WriteReport(ok, backupDir, gameDir, restored);

@@ -6,9 +6,6 @@
 #include "Texts.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -57,7 +54,7 @@ bool CUninstall::Check()
     CBackupManifest manifest;
     std::string error;
     const std::string manifestPath = m_folder + CBackupManifest::kFileName;
-    if (!manifest.Load(manifestPath, error) || manifest.Files().empty())
+    if (!manifest.Load(m_system, manifestPath, error) || manifest.Files().empty())
         return Fail("Uschované původní soubory hry chybí nebo jsou poškozené: " + Quoted(manifestPath) + "." +
                     texts::kNothingChanged);
     for (const CBackupManifest::File& file : manifest.Files())
@@ -71,11 +68,11 @@ bool CUninstall::CheckOriginal(const CBackupManifest::File& file)
 {
     const std::string kept = m_folder + SystemName(file.name);
     if (!IsArchiveName(file.name) || !file.writeTime ||
-        FileStamp(kept) != CBackupManifest::Stamp{file.size, *file.writeTime})
+        FileStamp(m_system, kept) != CBackupManifest::Stamp{file.size, *file.writeTime})
         return Fail("Původní soubor " + Quoted(kept) + " chybí nebo se od instalace změnil." +
                     texts::kNothingChanged);
     const std::string archive = m_system.FindPath(m_dataFolder + SystemName(file.name), m_dataFolder.size());
-    const std::optional<CBackupManifest::Stamp> now = FileStamp(archive);
+    const std::optional<CBackupManifest::Stamp> now = FileStamp(m_system, archive);
     if (!now)
         return Fail("Nelze otevřít LOD soubor " + Quoted(archive) + "." + texts::kNothingChanged);
     const bool changed = !file.installed || *now != *file.installed;
@@ -107,11 +104,11 @@ bool CUninstall::PutBack(bool changedToo)
 bool CUninstall::PutBackOne(CReplaceJournal& journal, const Original& original)
 {
     const std::string temp = m_dataFolder + texts::kTempFileName;
-    std::remove(temp.c_str()); // whatever had its name, unfollowed
+    m_system.RemoveFile(temp); // whatever had its name, unfollowed
     if ((m_system.LinkFile(original.kept, temp) || COriginals::CopyFile(original.kept, temp)) &&
         journal.Replace(temp, original.archive))
         return true;
-    std::remove(temp.c_str());
+    m_system.RemoveFile(temp);
     return Fail("Nelze nahradit LOD soubor " + Quoted(original.archive) + "." + texts::kNothingChanged);
 }
 
@@ -120,10 +117,9 @@ bool CUninstall::PutBackOne(CReplaceJournal& journal, const Original& original)
 void CUninstall::RemoveFolder()
 {
     for (const Original& original : m_originals)
-        std::remove(original.kept.c_str());
-    std::remove((m_folder + CBackupManifest::kFileName).c_str());
-    std::error_code failure;
-    std::filesystem::remove(m_folder, failure);
+        m_system.RemoveFile(original.kept);
+    m_system.RemoveFile(m_folder + CBackupManifest::kFileName);
+    m_system.RemoveFolder(m_folder);
 }
 
 bool CUninstall::Fail(const std::string& text)
