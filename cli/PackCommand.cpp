@@ -5,7 +5,7 @@
 #include "AsciiCase.h"
 #include "ConsoleSystem.h"
 #include "EntryFiles.h"
-#include "EntryKind.h"
+#include "EntryKindReading.h"
 #include "JsonWriter.h"
 #include "PathText.h"
 #include "TerminalText.h"
