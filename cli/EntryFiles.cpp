@@ -113,7 +113,8 @@ PackResult PackFont(const std::string& name, const std::string& stored, LodVaria
                        ".txt\" could not both be read");
     BmpImage image;
     IndexedPicture sheet;
-    if (!DecodeBmp(sheetBytes, image, problem) || !MapToPalette(image, GlyphSheetPalette(), false, sheet, problem) ||
+    if (!DecodeBmp(sheetBytes, image, problem) ||
+        !MapToPalette(image, GlyphSheetPalette(), false, kKeyIndex, sheet, problem) ||
         !ReadGlyphSheet(sheet, metrics, original, font, problem))
         return Refused(problem);
     return font == original ? Unchanged() : Packed(stored, WithContent(stored, variant, EncodeFont(font)));
@@ -134,14 +135,14 @@ PackResult PackPicture(EntryKind kind, const std::string& name, const std::strin
         entry = EncodePaletteEntry(stored, image, problem);
     } else if (kind == EntryKind::Sprite) {
         DecodeSpriteEntry(stored, current);
-        if (!MapToPalette(image, SpriteGreys(), false, picture, problem))
+        if (!MapToPalette(image, SpriteGreys(), false, kKeyIndex, picture, problem))
             return Refused(problem + " (the grey ramp extract wrote); nothing is dithered");
         if (picture.pixels == current.pixels && picture.width == current.width)
             return Unchanged();
         entry = EncodeSpriteEntry(stored, picture, problem);
     } else {
         DecodePictureEntry(stored, nameBytes, current, levels);
-        if (!MapToPalette(image, current.palette, true, picture, problem))
+        if (!MapToPalette(image, current.palette, true, kKeyIndex, picture, problem))
             return Refused(problem +
                            "; use only the palette's colours, or save the picture indexed (8-bit): "
                            "nothing is dithered");

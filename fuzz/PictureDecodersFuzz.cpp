@@ -21,13 +21,13 @@ void CheckBmp(const std::string& bytes)
     if (!DecodeBmp(bytes, image, problem))
         return;
     IndexedPicture picture;
-    if (MapToPalette(image, SpriteGreys(), false, picture, problem)) {
+    if (MapToPalette(image, SpriteGreys(), false, kKeyIndex, picture, problem)) {
         BmpImage again;
         Require(DecodeBmp(EncodeBmp(picture), again, problem));
         IndexedPicture back;
-        Require(MapToPalette(again, picture.palette, true, back, problem) && back == picture);
+        Require(MapToPalette(again, picture.palette, true, kKeyIndex, back, problem) && back == picture);
     }
-    MapToPalette(image, SpriteGreys(), true, picture, problem);
+    MapToPalette(image, SpriteGreys(), true, kNoKeyIndex, picture, problem);
 }
 
 void CheckPicture(const std::string& bytes, std::uint32_t nameBytes)
