@@ -113,10 +113,14 @@ PackResult PackFont(const std::string& name, const std::string& stored, LodVaria
                        ".txt\" could not both be read");
     BmpImage image;
     IndexedPicture sheet;
+    FontFile faulty = FontFile::Sheet;
     if (!DecodeBmp(sheetBytes, image, problem) ||
         !MapToPalette(image, GlyphSheetPalette(), false, kKeyIndex, sheet, problem) ||
-        !ReadGlyphSheet(sheet, metrics, original, font, problem))
-        return Refused(problem);
+        !ReadGlyphSheet(sheet, metrics, original, font, problem, faulty)) {
+        PackResult refused = Refused(problem);
+        refused.faultyFile = stem + (faulty == FontFile::Sheet ? ".bmp" : ".txt");
+        return refused;
+    }
     return font == original ? Unchanged() : Packed(stored, WithContent(stored, variant, EncodeFont(font)));
 }
 

@@ -169,7 +169,8 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         }
         const PackResult result = PackFile(kind, name, stored, archive.Variant(), sprites, file, choice);
         if (!result.ok) {
-            ReportFailure("\"" + file + "\" for " + what + ": " + result.problem, file);
+            const std::string& faulty = result.faultyFile.empty() ? file : result.faultyFile;
+            ReportFailure("\"" + faulty + "\" for " + what + ": " + result.problem, faulty);
             ok = false;
             continue;
         }

@@ -59,7 +59,8 @@ void CheckFont(const std::string& bytes)
         return;
     Require(DecodeFont(EncodeFont(font), back) && back == font);
     const IndexedPicture sheet = DrawGlyphSheet(font);
-    Require(ReadGlyphSheet(sheet, WriteFontMetrics(font, "f.bmp"), font, back, problem) && back == font);
+    FontFile faulty;
+    Require(ReadGlyphSheet(sheet, WriteFontMetrics(font, "f.bmp"), font, back, problem, faulty) && back == font);
 }
 
 } // namespace

@@ -159,7 +159,8 @@ TEST(GameFont, TheSheetAndMetricsGiveTheFontBackAndTakeANewGlyph)
     const std::string metrics = WriteFontMetrics(font, "f.fnt.bmp");
     GameFont back;
     std::string problem;
-    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics, font, back, problem)) << problem;
+    FontFile faulty = FontFile::Sheet;
+    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics, font, back, problem, faulty)) << problem;
     EXPECT_EQ(back, font);
 
     // A translator adds 0xC8 (Č), one pixel wide, and draws it in its box.
@@ -167,17 +168,37 @@ TEST(GameFont, TheSheetAndMetricsGiveTheFontBackAndTakeANewGlyph)
     const std::uint32_t boxX = 1 + 8 * 17, boxY = 1 + 12 * (7 + 2 + 1) + 7;
     edited.pixels[boxY * sheet.width + boxX] = 255;
     const std::string wider = metrics + "last 0xC8\n0xC8 0 1 1\n";
-    ASSERT_TRUE(ReadGlyphSheet(edited, wider, font, back, problem)) << problem;
+    ASSERT_TRUE(ReadGlyphSheet(edited, wider, font, back, problem, faulty)) << problem;
     EXPECT_EQ(back.Last(), 0xC8u);
     EXPECT_EQ(back.glyphs[0xC8], Bytes({255, 0}));
     GameFont decoded;
     ASSERT_TRUE(DecodeFont(EncodeFont(back), decoded));
     EXPECT_EQ(decoded, back);
 
-    EXPECT_FALSE(ReadGlyphSheet(edited, metrics + "last 0xC8\n", font, back, problem));
+    EXPECT_FALSE(ReadGlyphSheet(edited, metrics + "last 0xC8\n", font, back, problem, faulty));
     EXPECT_NE(problem.find("glyph 0xC8 has ink in column 0"), std::string::npos) << problem;
-    EXPECT_FALSE(ReadGlyphSheet(sheet, "0x41 1 x 1\n", font, back, problem));
+    EXPECT_EQ(faulty, FontFile::Sheet);
+    EXPECT_FALSE(ReadGlyphSheet(sheet, "0x41 1 x 1\n", font, back, problem, faulty));
     EXPECT_NE(problem.find("line 1 is none of"), std::string::npos) << problem;
+    EXPECT_EQ(faulty, FontFile::Metrics);
+
+    // A glyph wider than its box says how to get a wider one; a line height
+    // raised past the boxes reads their rows as no ink, a lowered one refuses
+    // ink below it.
+    EXPECT_FALSE(ReadGlyphSheet(sheet, metrics + "0x41 0 17 0\n", font, back, problem, faulty));
+    EXPECT_EQ(problem,
+              "glyph 0x41 is 17 pixels wide, wider than its box (16 pixels); for a wider box, pack it at "
+              "most 16 wide and extract the packed font again: each box is 8 pixels wider than the widest "
+              "glyph");
+    EXPECT_EQ(faulty, FontFile::Metrics);
+    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics + "line-height 3\n", font, back, problem, faulty)) << problem;
+    EXPECT_EQ(back.LineHeight(), 3u);
+    EXPECT_EQ(back.glyphs['B'], Bytes({255, 255, 1, 0, 0, 0}));
+    EXPECT_EQ(DrawGlyphSheet(back).height, DrawGlyphSheet(font).height + 16);
+    EXPECT_FALSE(ReadGlyphSheet(sheet, metrics + "line-height 1\n", font, back, problem, faulty));
+    EXPECT_EQ(problem,
+              "glyph 0x41 has ink in row 1 of its box, below the line height of 1; raise the line height "
+              "in the metrics or clear that ink");
 }
 
 TEST(BmpFile, KeepsIndicesAndMapsTrueColourExactlyOrNamesThePixel)
@@ -476,8 +497,11 @@ TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
         {"--raw game/Data/icons.lod icons/stats.txt", "is not the entry as 'lodpatch extract --raw' writes it"},
         {"--raw game/Data/icons.lod x/title", "is not the entry as 'lodpatch extract --raw' writes it"},
         {"game/Data/icons.lod y/title.bmp", "it is no BMP picture"},
-        {"game/Data/icons.lod y/arrus.fnt.txt", "line 2 is none of"},
-        {"game/Data/icons.lod z/arrus.fnt.txt", "glyph 0x41 has ink in column 6 of its box, past its width of 5"},
+        {"game/Data/icons.lod y/arrus.fnt.txt", "\"y/arrus.fnt.txt\" for entry 3 \"arrus.fnt\": line 2 is none of"},
+        {"game/Data/icons.lod y/arrus.fnt.bmp", "\"y/arrus.fnt.txt\" for entry 3 \"arrus.fnt\": line 2 is none of"},
+        {"game/Data/icons.lod z/arrus.fnt.txt",
+         "\"z/arrus.fnt.bmp\" for entry 3 \"arrus.fnt\": glyph 0x41 has ink in column 6 of its box, past its width "
+         "of 5"},
         {"game/Data/sprites.lod sprites/knight.bmp", "the sprite is 8 x 7 pixels; the entry's is 8 x 6"},
         {"game/Data/icons.lod x/arrus.fnt", "is no font the game can read; give the glyph sheet and metrics"},
     };
