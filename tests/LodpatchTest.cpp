@@ -29,11 +29,26 @@ TEST(Lodpatch, AppliesTheDemoPatchAndSpeaksUtf8)
     const Outcome applied = RunIn(folder.Root() + "demo", kLodpatch + " apply --game-dir game");
     EXPECT_EQ(applied.status, 0) << applied.err;
     EXPECT_EQ(applied.out,
-              "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
+              "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n"
+              "Done: 2 archive(s) patched.\n");
     EXPECT_EQ(applied.err, "") << "no progress bar off a terminal";
     const std::string after = ReadWholeFile(events);
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("Vítejte na Smaragdovém ostrově!"), std::string::npos) << "stored as Windows-1250";
+}
+
+// A patch that changes nothing (diff of identical trees) keeps no originals
+// and warns of none.
+TEST(Lodpatch, APatchThatChangesNothingKeepsNothingAndWarnsOfNothing)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    ASSERT_EQ(RunIn(folder.Root(), kLodpatch + " diff -q demo/game/Data demo/game/Data -o same.ptc").status, 0);
+    const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game --patch same.ptc");
+    EXPECT_EQ(applied.status, 0);
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(applied.out, "Done: 0 archive(s) patched.\n");
+    EXPECT_FALSE(fs::exists(folder.Root() + "demo/game/NaVU"));
 }
 
 // Without --patch: the current folder's RO7ZO.PTC, else the one beside the
@@ -267,7 +282,7 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
              "\r[#####...................................]  14 %\r[###########.............................]  28 %"
              "\r[################........................]  42 %\r[######################..................]  57 %"
              "\r[############################............]  71 %\r[##################################......]  85 %"
-             "\r[########################################] 100 %\r\n"),
+             "\r[########################################] 100 %\r\nDone: 2 archive(s) patched.\r\n"),
          Is("")},
 
         // diff: names escaped, entries counted from 1, and a warning when nothing differs.
