@@ -106,6 +106,7 @@ std::string DemoFont()
     const unsigned lineHeight = 7;
     std::string font(4128, '\0');
     font[1] = static_cast<char>(0xFF);
+    font[2] = 8; // as in the game's fonts
     Set16(font, 5, lineHeight);
     const std::string shapes[3] = {
         ".###."
@@ -146,11 +147,15 @@ std::string DemoFont()
     return font + pixels;
 }
 
+// Stored as the game stores its fonts: compressed, header word 0 left 0 (no
+// picture's pixel count), word 7 the flags 0x100.
 CLodWriter::Entry FontEntry(const char* name)
 {
+    constexpr int kFlagsWord = 7;
     CLodWriter::Entry entry;
     entry.name = name;
-    entry.header = HeaderOf(true);
+    SetHeaderWord(entry.header.data(), kContentSizeWord, 1); // any size: it only says "compressed"
+    SetHeaderWord(entry.header.data(), kFlagsWord, 0x100);
     entry.payload = EncodeContent(DemoFont(), entry.header.data());
     return entry;
 }

@@ -1,6 +1,7 @@
 #include "ArchiveReader.h"
 #include "BmpFile.h"
 #include "CommandRun.h"
+#include "EntryReplacement.h"
 #include "EntryKind.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
@@ -444,6 +445,31 @@ TEST_F(DemoPictures, EditedPicturesSpriteAndFontChangeOnlyTheirEntriesAndReadBac
     ASSERT_EQ(diff.status, 0) << diff.err;
     ASSERT_EQ(Run("apply --game-dir game --patch my.ptc -q").status, 0);
     EXPECT_EQ(ReadWholeFile(Root() + "game/Data/icons.lod"), ReadWholeFile(Root() + "translated/icons.lod"));
+}
+
+// The demo's font is stored as the game stores its fonts, before an edit and
+// after: compressed, header word 0 left 0, word 7 the flags 0x100, byte 2 of
+// its head 8.
+TEST_F(DemoPictures, TheFontIsStoredAsTheGameStoresFonts)
+{
+    std::string metrics = ReadWholeFile(Root() + "icons/arrus.fnt.txt");
+    metrics.replace(metrics.find("0x41 1 5 1"), 10, "0x41 2 5 1");
+    ASSERT_TRUE(WriteWholeFile(Root() + "icons/arrus.fnt.txt", metrics));
+    ASSERT_EQ(Run("pack game/Data/icons.lod icons/arrus.fnt.txt -o edited.lod -q").status, 0);
+    for (const char* archive : {"game/Data/icons.lod", "edited.lod"}) {
+        const std::string stored = StoredEntries(Root() + archive).at("arrus.fnt");
+        const auto* header = reinterpret_cast<const std::uint8_t*>(stored.data()) + 64; // MMVIII: 64-byte name copy
+        std::string content;
+        ASSERT_TRUE(ContentOf(stored, LodVariant::MMVIII, content)) << archive;
+        EXPECT_EQ(HeaderWord(header, 0), 0u) << archive;
+        EXPECT_EQ(HeaderWord(header, 1), stored.size() - 96) << archive;
+        EXPECT_EQ(HeaderWord(header, 6), content.size()) << archive << ": compressed";
+        EXPECT_LT(HeaderWord(header, 1), HeaderWord(header, 6)) << archive;
+        EXPECT_EQ(HeaderWord(header, 7), 0x100u) << archive;
+        EXPECT_EQ(content[2], 8) << archive;
+        GameFont font;
+        EXPECT_TRUE(DecodeFont(content, font)) << archive;
+    }
 }
 
 // Nothing packed blind: every file that is not of its entry's kind is refused,
