@@ -119,6 +119,7 @@ TEST(HostileInput, Bmp)
         {"a row past its data", [] { return BmpAccepted(Bmp24(2, 2, 54, std::string(8, '\0'))); }},
         {"pixels past the file", [] { return BmpAccepted(Bmp24(2, 2, 0xFFFFFFF0, std::string(16, '\0'))); }},
         {"a side past the largest", [] { return BmpAccepted(Bmp24(40000, 1, 54, std::string(120000, '\0'))); }},
+        {"a height past the largest", [] { return BmpAccepted(Bmp24(1, 40000, 54, std::string(160000, '\0'))); }},
         {"a height of -2^31", [] { return BmpAccepted(Bmp24(1, 0x80000000, 54, std::string(4, '\0'))); }},
         {"an info header past the file", [] { return BmpAccepted(Bmp24(1, 1, 54, std::string(4, '\0'), 1000)); }},
         {"a colour table past the file", [] { return BmpAccepted(Bmp8(256, 8)); }},
@@ -156,7 +157,7 @@ TEST(HostileInput, Fonts)
         {"a line height of 0", [] { return FontAccepted(Font(2, 0, 0, 6)); }},
         {"a line height past the highest", [] { return FontAccepted(Font(1, 256, 0, 256)); }},
         {"its first code past its last", [] { return FontAccepted(Font(2, 3, 0, 6, 'B', 'A')); }},
-        {"shorter than its tables", [] { return FontAccepted(std::string(4127, '\0')); }},
+        {"shorter than its tables", [] { return FontAccepted(Font(0, 1, 0, 0).substr(0, 4127)); }},
     });
 }
 
@@ -173,13 +174,13 @@ TEST(HostileInput, GlyphSheets)
     };
     ASSERT_TRUE(accepted(sheet, "0x41 0 16 0\n")) << "a glyph as wide as its box";
     IndexedPicture narrow = sheet;
-    narrow.width -= 16;
+    narrow.width -= 1;
     ExpectAllRefused({
         {"a glyph past its box", [&] { return accepted(sheet, "0x41 0 17 0\n"); }},
         {"a code past 255", [&] { return accepted(sheet, "0x100 0 1 0\n"); }},
-        {"a width past 32 bits", [&] { return accepted(sheet, "0x41 0 4294967297 0\n"); }},
+        {"a width past 32 bits", [&] { return accepted(sheet, "0x41 0 4294967298 0\n"); }},
         {"a line height past 255", [&] { return accepted(sheet, "line-height 256\n"); }},
-        {"a sheet not of 16 cells a row", [&] { return accepted(narrow, ""); }},
+        {"a sheet not of 16 cells a row", [&] { return accepted(narrow, "0x41 0 0 0\n"); }},
     });
 }
 
@@ -211,6 +212,7 @@ TEST(HostileInput, PicturesAndCompression)
         {"stored pixels past the entry", [] { return PictureAccepted(Picture(4, 4, 17, 16)); }},
         {"pixels fewer than the picture", [] { return PictureAccepted(Picture(4, 4, 10, 10)); }},
         {"shorter than its header", [] { return PictureAccepted(std::string(40, '\0')); }},
+        {"a palette past the entry", [] { return PictureAccepted(Picture(4, 4, 16, 16).substr(0, 100)); }},
         {"a stream longer than its size", [&] { return InflateExactly(Deflate("abcdef"), 5, content); }},
         {"a stream shorter than its size", [&] { return InflateExactly(Deflate("abcdef"), 7, content); }},
     });
