@@ -56,8 +56,8 @@ for wanted in pictures sprites fonts; do
 done
 # Hardened as dpkg-buildflags hardens Debian's packages: lintian checks the
 # fortified functions, relro and PIE; the stack protector shows as its check.
-readelf --dyn-syms -W "$work/root/usr/bin/lodpatch" | grep -q '__stack_chk_fail' ||
-  fail "lodpatch is built without -fstack-protector-strong"
+symbols=$(readelf --dyn-syms -W "$work/root/usr/bin/lodpatch")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "lodpatch is built without -fstack-protector-strong"
 
 # Debian's own check of the package, warnings and pedantic notes included.
 lintian --pedantic --fail-on error,warning,pedantic "$deb" >"$work/lintian.log" 2>&1 ||
