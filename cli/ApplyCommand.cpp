@@ -266,6 +266,8 @@ int Run(const std::vector<std::string>& args)
                          "lodpatch: warning: the originals could not all be kept in %s; 'lodpatch restore' "
                          "cannot take this installation back\n",
                          TerminalText(COriginals::FolderOf(job.gameDir), sink.Given()).c_str());
+        if (!job.quiet && !job.json) // the closing line after the last bar
+            std::printf("Done: %zu archive(s) patched.\n", step.Sections().size());
         return Finish(job, &step, kExitOk, sink);
     }
     const int status = CInterruption::Requested() ? Interrupted() : kExitFailed;

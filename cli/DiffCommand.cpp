@@ -5,7 +5,7 @@
 #include "CommandLine.h"
 #include "ConsoleSystem.h"
 #include "Cp1250.h"
-#include "EntryKind.h"
+#include "EntryKindReading.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "JsonWriter.h"

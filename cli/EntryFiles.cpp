@@ -67,15 +67,36 @@ std::uint32_t ContentSizeOf(const std::string& stored, LodVariant variant)
     return HeaderWord(reinterpret_cast<const std::uint8_t*>(stored.data()) + layout.nameBytes, kContentSizeWord);
 }
 
+// The line (from 1) of the first LF without a CR before it; 0 when none.
+std::size_t FirstBareLf(const std::string& text)
+{
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            if (i == 0 || text[i - 1] != '\r')
+                return line;
+            ++line;
+        }
+    return 0;
+}
+
+// Whether every line of the text ends with CR LF (and it has lines).
+bool EndsLinesWithCrLf(const std::string& text)
+{
+    const std::size_t lf = text.find('\n');
+    return lf != std::string::npos && lf > 0 && text[lf - 1] == '\r' && FirstBareLf(text) == 0;
+}
+
 PackResult PackContent(EntryKind kind, const std::string& stored, LodVariant variant, std::string content,
                        const PackChoice& choice)
 {
     PackResult result;
     if (kind == EntryKind::Text && choice.fromUtf8) {
-        std::string converted;
-        std::size_t line = 0;
-        if (!Utf8ToCp1250(content, converted, line))
-            return Refused("line " + std::to_string(line) + " has a character Windows-1250 lacks, or is no UTF-8");
+        std::string converted, problem;
+        if (!Utf8ToCp1250(content, converted, problem))
+            return Refused(problem +
+                           "; replace it with a character Windows-1250 has, or leave out --from-utf8 if "
+                           "the text is in Windows-1250 already");
         content = converted;
     } else if (kind == EntryKind::Text) {
         if (const std::size_t line = FirstUtf8Line(content))
@@ -83,7 +104,13 @@ PackResult PackContent(EntryKind kind, const std::string& stored, LodVariant var
                              " looks like UTF-8, but the game reads Windows-1250; --from-utf8 converts it";
     }
     std::string current;
-    if (ContentOf(stored, variant, current) && current == content)
+    const bool read = ContentOf(stored, variant, current);
+    if (kind == EntryKind::Text && read && EndsLinesWithCrLf(current))
+        if (const std::size_t line = FirstBareLf(content))
+            return Refused("line " + std::to_string(line) +
+                           " ends with LF alone, where the entry's lines end with CR LF, as the game's texts do; "
+                           "save it with Windows (CR LF) line endings");
+    if (read && current == content)
         result.unchanged = true;
     else
         result.stored = WithContent(stored, variant, content);
@@ -113,9 +140,14 @@ PackResult PackFont(const std::string& name, const std::string& stored, LodVaria
                        ".txt\" could not both be read");
     BmpImage image;
     IndexedPicture sheet;
-    if (!DecodeBmp(sheetBytes, image, problem) || !MapToPalette(image, GlyphSheetPalette(), false, sheet, problem) ||
-        !ReadGlyphSheet(sheet, metrics, original, font, problem))
-        return Refused(problem);
+    FontFile faulty = FontFile::Sheet;
+    if (!DecodeBmp(sheetBytes, image, problem) ||
+        !MapToPalette(image, GlyphSheetPalette(), false, kKeyIndex, sheet, problem) ||
+        !ReadGlyphSheet(sheet, metrics, original, font, problem, faulty)) {
+        PackResult refused = Refused(problem);
+        refused.faultyFile = stem + (faulty == FontFile::Sheet ? ".bmp" : ".txt");
+        return refused;
+    }
     return font == original ? Unchanged() : Packed(stored, WithContent(stored, variant, EncodeFont(font)));
 }
 
@@ -134,14 +166,14 @@ PackResult PackPicture(EntryKind kind, const std::string& name, const std::strin
         entry = EncodePaletteEntry(stored, image, problem);
     } else if (kind == EntryKind::Sprite) {
         DecodeSpriteEntry(stored, current);
-        if (!MapToPalette(image, SpriteGreys(), false, picture, problem))
+        if (!MapToPalette(image, SpriteGreys(), false, kKeyIndex, picture, problem))
             return Refused(problem + " (the grey ramp extract wrote); nothing is dithered");
         if (picture.pixels == current.pixels && picture.width == current.width)
             return Unchanged();
         entry = EncodeSpriteEntry(stored, picture, problem);
     } else {
         DecodePictureEntry(stored, nameBytes, current, levels);
-        if (!MapToPalette(image, current.palette, true, picture, problem))
+        if (!MapToPalette(image, current.palette, true, kKeyIndex, picture, problem))
             return Refused(problem +
                            "; use only the palette's colours, or save the picture indexed (8-bit): "
                            "nothing is dithered");

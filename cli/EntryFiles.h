@@ -28,9 +28,10 @@ struct PackChoice {
 struct PackResult {
     bool ok = false;
     bool unchanged = false;
-    std::string stored;  // the entry's new bytes, when changed
-    std::string problem; // when not ok: why the file cannot go in, and what to give
-    std::string warning; // when ok: what the user should know (a text that looks like UTF-8)
+    std::string stored;     // the entry's new bytes, when changed
+    std::string problem;    // when not ok: why the file cannot go in, and what to give
+    std::string faultyFile; // when not ok: the file the problem is in, where not the one given (a font's other)
+    std::string warning;    // when ok: what the user should know (a text that looks like UTF-8)
 };
 
 PackResult PackFile(EntryKind kind, const std::string& name, const std::string& stored, LodVariant variant,

@@ -4,7 +4,7 @@
 #include "CommandFailure.h"
 #include "CommandLine.h"
 #include "EntryFiles.h"
-#include "EntryKind.h"
+#include "EntryKindReading.h"
 #include "GamePaths.h"
 #include "FileStream.h"
 #include "JsonWriter.h"

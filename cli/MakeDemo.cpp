@@ -4,6 +4,7 @@
 // a font too, and a sprites archive; beside it a patch that translates some of
 // those texts and a readme. Everything lodpatch and the installer need to run.
 
+#include "ByteOrder.h"
 #include "CommandLine.h"
 #include "EntryCompression.h"
 #include "FileStream.h"
@@ -55,18 +56,6 @@ std::array<std::uint8_t, kEntryHeaderBytes> HeaderOf(bool compressed)
     return header;
 }
 
-void Put32(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void Put16(std::string& bytes, std::size_t at, std::uint32_t value)
-{
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
 // A palette of four colours, the rest black.
 std::string DemoPalette()
 {
@@ -91,19 +80,19 @@ CLodWriter::Entry PictureEntry(const char* name, std::uint32_t width, std::uint3
     }
     const std::string data = Deflate(pixels);
     std::string header(kEntryHeaderBytes, '\0');
-    Put32(header, 0, width * height);
-    Put32(header, 4, static_cast<std::uint32_t>(data.size()));
-    Put16(header, 8, width);
-    Put16(header, 10, height);
+    Set32(header, 0, width * height);
+    Set32(header, 4, static_cast<std::uint32_t>(data.size()));
+    Set16(header, 8, width);
+    Set16(header, 10, height);
     for (int bit = 0; bit < 16; ++bit) {
         if ((1u << bit) == width)
-            Put16(header, 12, bit);
+            Set16(header, 12, bit);
         if ((1u << bit) == height)
-            Put16(header, 14, bit);
+            Set16(header, 14, bit);
     }
-    Put16(header, 16, width - 1);
-    Put16(header, 18, height - 1);
-    Put32(header, 24, static_cast<std::uint32_t>(pixels.size()));
+    Set16(header, 16, width - 1);
+    Set16(header, 18, height - 1);
+    Set32(header, 24, static_cast<std::uint32_t>(pixels.size()));
     CLodWriter::Entry entry;
     entry.name = name;
     std::copy(header.begin(), header.end(), entry.header.begin());
@@ -118,7 +107,8 @@ std::string DemoFont()
     const unsigned lineHeight = 7;
     std::string font(4128, '\0');
     font[1] = static_cast<char>(0xFF);
-    Put16(font, 5, lineHeight);
+    font[2] = 8; // as in the game's fonts
+    Set16(font, 5, lineHeight);
     const std::string shapes[3] = {
         ".###."
         "#...#"
@@ -145,24 +135,28 @@ std::string DemoFont()
     std::string pixels;
     for (int g = 0; g < 3; ++g) {
         const unsigned code = 'A' + g;
-        Put32(font, 32 + 12 * code, 1);
-        Put32(font, 32 + 12 * code + 4, 5);
-        Put32(font, 32 + 12 * code + 8, 1);
-        Put32(font, 3104 + 4 * code, static_cast<std::uint32_t>(pixels.size()));
+        Set32(font, 32 + 12 * code, 1);
+        Set32(font, 32 + 12 * code + 4, 5);
+        Set32(font, 32 + 12 * code + 8, 1);
+        Set32(font, 3104 + 4 * code, static_cast<std::uint32_t>(pixels.size()));
         for (unsigned i = 0; i < 5 * lineHeight; ++i)
             pixels += shapes[g][i] == '#' ? '\xFF' : '\0';
     }
-    Put32(font, 32 + 12 * ' ' + 4, 3); // a space has width but no ink
-    Put32(font, 3104 + 4 * ' ', static_cast<std::uint32_t>(pixels.size()));
+    Set32(font, 32 + 12 * ' ' + 4, 3); // a space has width but no ink
+    Set32(font, 3104 + 4 * ' ', static_cast<std::uint32_t>(pixels.size()));
     pixels += std::string(3 * lineHeight, '\0');
     return font + pixels;
 }
 
+// Stored as the game stores its fonts: compressed, header word 0 left 0 (no
+// picture's pixel count), word 7 the flags 0x100.
 CLodWriter::Entry FontEntry(const char* name)
 {
+    constexpr int kFlagsWord = 7;
     CLodWriter::Entry entry;
     entry.name = name;
-    entry.header = HeaderOf(true);
+    SetHeaderWord(entry.header.data(), kContentSizeWord, 1); // any size: it only says "compressed"
+    SetHeaderWord(entry.header.data(), kFlagsWord, 0x100);
     entry.payload = EncodeContent(DemoFont(), entry.header.data());
     return entry;
 }
@@ -176,20 +170,20 @@ CLodWriter::Entry SpriteEntry(const char* name)
     std::string pixels;
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t first = y < 3 ? 3 - y : y - 2, last = width - 1 - first;
-        Put16(lines, 8 * y, first);
-        Put16(lines, 8 * y + 2, last);
-        Put32(lines, 8 * y + 4, static_cast<std::uint32_t>(pixels.size()));
+        Set16(lines, 8 * y, first);
+        Set16(lines, 8 * y + 2, last);
+        Set32(lines, 8 * y + 4, static_cast<std::uint32_t>(pixels.size()));
         for (std::uint32_t x = first; x <= last; ++x)
             pixels += static_cast<char>(16 + 8 * y + x);
     }
     const std::string data = Deflate(pixels);
     std::string head(32, '\0');
     std::copy_n(name, std::char_traits<char>::length(name), head.begin());
-    Put32(head, 12, static_cast<std::uint32_t>(data.size()));
-    Put16(head, 16, width);
-    Put16(head, 18, height);
-    Put16(head, 20, 1); // palette pal001
-    Put32(head, 28, static_cast<std::uint32_t>(pixels.size()));
+    Set32(head, 12, static_cast<std::uint32_t>(data.size()));
+    Set16(head, 16, width);
+    Set16(head, 18, height);
+    Set16(head, 20, 1); // palette pal001
+    Set32(head, 28, static_cast<std::uint32_t>(pixels.size()));
     const std::string stored = head + lines + data;
     CLodWriter::Entry entry;
     entry.name = name;

@@ -5,9 +5,10 @@
 #include "AsciiCase.h"
 #include "ConsoleSystem.h"
 #include "EntryFiles.h"
-#include "EntryKind.h"
+#include "EntryKindReading.h"
 #include "FileStream.h"
 #include "JsonWriter.h"
+#include "OutputFolder.h"
 #include "PathText.h"
 #include "TerminalText.h"
 
@@ -96,6 +97,17 @@ std::vector<std::size_t> EntriesNamed(const CArchiveReader& archive, const std::
     return exact.empty() ? withoutSuffix : exact;
 }
 
+bool IsPngName(const std::string& fileName)
+{
+    return fileName.size() > 4 && FoldedAscii(fileName.substr(fileName.size() - 4)) == ".png";
+}
+
+// The name of the BMP that pack takes where a PNG was given.
+std::string BmpNameOf(const std::string& pngName)
+{
+    return pngName.substr(0, pngName.size() - 4) + ".bmp";
+}
+
 // A font's glyph sheet and metrics both name it.
 bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
 {
@@ -139,7 +151,12 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
                 ok = false;
             }
         }
-        if (named.empty()) {
+        if (named.empty() && IsPngName(name) && !EntriesNamed(archive, BmpNameOf(name)).empty()) {
+            ReportFailure("\"" + file + "\" is a PNG, which lodpatch does not read; save it as " + BmpNameOf(name) +
+                              " (8 bits indexed, or 24 bits) and give that",
+                          file);
+            ok = false;
+        } else if (named.empty()) {
             ReportFailure("no entry named \"" + name + "\" in the archive; 'lodpatch list " +
                               TerminalText(archivePath, {archivePath}) +
                               "' shows its entries, whose names the files take",
@@ -170,7 +187,8 @@ bool EncodeFiles(CArchiveReader& archive, const std::map<std::size_t, std::strin
         }
         const PackResult result = PackFile(kind, name, stored, archive.Variant(), sprites, file, choice);
         if (!result.ok) {
-            ReportFailure("\"" + file + "\" for " + what + ": " + result.problem, file);
+            const std::string& faulty = result.faultyFile.empty() ? file : result.faultyFile;
+            ReportFailure("\"" + faulty + "\" for " + what + ": " + result.problem, faulty);
             ok = false;
             continue;
         }
@@ -254,6 +272,8 @@ struct PackCounts {
 bool Pack(const std::string& path, const std::vector<std::string>& files, const std::string& output,
           const PackChoice& choice, PackCounts& counts)
 {
+    if (!OutputFolderExists(output))
+        return false;
     CArchiveReader archive;
     std::string problem;
     if (!archive.Open(path, problem)) {

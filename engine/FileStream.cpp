@@ -96,25 +96,6 @@ std::FILE* CreateExclusive(const std::string& path)
 
 } // namespace
 
-std::uint32_t LoadU32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
-void StoreU32(std::uint8_t* bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::string BytesOfU32(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    StoreU32(reinterpret_cast<std::uint8_t*>(bytes.data()), value);
-    return bytes;
-}
-
 CFileStream::CFileStream(std::FILE* file)
 {
     Adopt(file);
@@ -255,7 +236,7 @@ bool CFileStream::ReadU16(std::uint16_t& value)
     std::uint8_t bytes[2];
     if (!Read(bytes, 2))
         return false;
-    value = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    value = LoadU16(bytes);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ByteOrder.h" // its values are little-endian; its users build bytes with it
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -114,8 +116,3 @@ private:
     bool m_broken = false;           // a write failed: m_error is its reason
     unsigned long m_systemError = 0; // and the system's own code, where it has one
 };
-
-std::uint32_t LoadU32(const std::uint8_t* bytes);
-void StoreU32(std::uint8_t* bytes, std::uint32_t value);
-// The value's four little-endian bytes, for building files in memory.
-std::string BytesOfU32(std::uint32_t value);

@@ -60,6 +60,10 @@ bool CPatchStep::ApplyPatch(int row)
 bool CPatchStep::WriteKeepingOriginals(CReplaceJournal& journal)
 {
     const std::vector<std::string> archives = Archives();
+    if (archives.empty()) { // a patch that changes nothing keeps nothing, and has nothing to take back
+        m_originalsKept = true;
+        return WriteArchives(journal);
+    }
     COriginals originals(m_system, m_gameDir, m_folder);
     const bool kept = m_keepOriginals && originals.Keep(archives, m_needed);
     if (!WriteArchives(journal)) {

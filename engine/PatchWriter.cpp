@@ -1,15 +1,10 @@
 #include "PatchWriter.h"
 
+#include "ByteOrder.h"
 #include "FileStream.h"
 #include "PatchFile.h"
 
 namespace {
-
-void AppendU16(std::string& out, std::uint16_t value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8);
-}
 
 void AppendCounted(std::string& out, const std::string& text)
 {
@@ -47,8 +42,8 @@ std::string CPatchWriter::Build() const
             out += BytesOfU32(entry.headerWord6);
             out += BytesOfU32(static_cast<std::uint32_t>(entry.payload.size()));
             if (entry.kind == 1) {
-                AppendU16(out, entry.extra1);
-                AppendU16(out, entry.extra2);
+                Append16(out, entry.extra1);
+                Append16(out, entry.extra2);
             }
             out += entry.payload;
         }

@@ -21,13 +21,13 @@ void CheckBmp(const std::string& bytes)
     if (!DecodeBmp(bytes, image, problem))
         return;
     IndexedPicture picture;
-    if (MapToPalette(image, SpriteGreys(), false, picture, problem)) {
+    if (MapToPalette(image, SpriteGreys(), false, kKeyIndex, picture, problem)) {
         BmpImage again;
         Require(DecodeBmp(EncodeBmp(picture), again, problem));
         IndexedPicture back;
-        Require(MapToPalette(again, picture.palette, true, back, problem) && back == picture);
+        Require(MapToPalette(again, picture.palette, true, kKeyIndex, back, problem) && back == picture);
     }
-    MapToPalette(image, SpriteGreys(), true, picture, problem);
+    MapToPalette(image, SpriteGreys(), true, kNoKeyIndex, picture, problem);
 }
 
 void CheckPicture(const std::string& bytes, std::uint32_t nameBytes)
@@ -59,7 +59,8 @@ void CheckFont(const std::string& bytes)
         return;
     Require(DecodeFont(EncodeFont(font), back) && back == font);
     const IndexedPicture sheet = DrawGlyphSheet(font);
-    Require(ReadGlyphSheet(sheet, WriteFontMetrics(font, "f.bmp"), font, back, problem) && back == font);
+    FontFile faulty;
+    Require(ReadGlyphSheet(sheet, WriteFontMetrics(font, "f.bmp"), font, back, problem, faulty) && back == font);
 }
 
 } // namespace

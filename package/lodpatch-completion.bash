@@ -15,6 +15,27 @@ _lodpatch_entries()
         columns { for (i = 0; i < columns; i++) sub(/^ *[^ ]+ +/, ""); print }'
 }
 
+# The entries that complete the word being typed, quoted as the shell reads
+# them: an entry name may hold a space ("Editor i1"). Inside an opened quote
+# the names go as they are, and the shell closes the quote.
+_lodpatch_entry_names()
+{
+    local word=$cur quoted=
+    case $word in
+        \'* | \"*) quoted=1 word=${word:1} ;;
+        *) word=${word//\\/} ;; # the backslashes that escape a space or other character
+    esac
+    local IFS=$'\n' name
+    COMPREPLY=()
+    for name in $(compgen -W '$(_lodpatch_entries "$1" "$2")' -- "$word"); do
+        if [[ $quoted ]]; then
+            COMPREPLY+=("$name")
+        else
+            COMPREPLY+=("$(printf '%q' "$name")")
+        fi
+    done
+}
+
 _lodpatch()
 {
     local cur prev words cword
@@ -75,8 +96,7 @@ _lodpatch()
                 _filedir
             else
                 [[ $archive == \~* ]] && __expand_tilde_by_ref archive
-                local IFS=$'\n'
-                COMPREPLY=($(compgen -W '$(_lodpatch_entries "$1" "$archive")' -- "$cur"))
+                _lodpatch_entry_names "$1" "$archive"
             fi
             ;;
         restore) _filedir -d ;;

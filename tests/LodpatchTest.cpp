@@ -29,11 +29,26 @@ TEST(Lodpatch, AppliesTheDemoPatchAndSpeaksUtf8)
     const Outcome applied = RunIn(folder.Root() + "demo", kLodpatch + " apply --game-dir game");
     EXPECT_EQ(applied.status, 0) << applied.err;
     EXPECT_EQ(applied.out,
-              "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n");
+              "Patch: RO7ZO.PTC\nUpravuje se soubor \"EVENTS.LOD\"...\nUpravuje se soubor \"icons.lod\"...\n"
+              "Done: 2 archive(s) patched.\n");
     EXPECT_EQ(applied.err, "") << "no progress bar off a terminal";
     const std::string after = ReadWholeFile(events);
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("Vítejte na Smaragdovém ostrově!"), std::string::npos) << "stored as Windows-1250";
+}
+
+// A patch that changes nothing (diff of identical trees) keeps no originals
+// and warns of none.
+TEST(Lodpatch, APatchThatChangesNothingKeepsNothingAndWarnsOfNothing)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    ASSERT_EQ(RunIn(folder.Root(), kLodpatch + " diff -q demo/game/Data demo/game/Data -o same.ptc").status, 0);
+    const Outcome applied = RunIn(folder.Root(), kLodpatch + " apply --game-dir demo/game --patch same.ptc");
+    EXPECT_EQ(applied.status, 0);
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(applied.out, "Done: 0 archive(s) patched.\n");
+    EXPECT_FALSE(fs::exists(folder.Root() + "demo/game/NaVU"));
 }
 
 // Without --patch: the current folder's RO7ZO.PTC, else the one beside the
@@ -267,7 +282,7 @@ TEST(Lodpatch, KeepsTheCommandLineConventions)
              "\r[#####...................................]  14 %\r[###########.............................]  28 %"
              "\r[################........................]  42 %\r[######################..................]  57 %"
              "\r[############################............]  71 %\r[##################################......]  85 %"
-             "\r[########################################] 100 %\r\n"),
+             "\r[########################################] 100 %\r\nDone: 2 archive(s) patched.\r\n"),
          Is("")},
 
         // diff: names escaped, entries counted from 1, and a warning when nothing differs.
@@ -344,6 +359,25 @@ TEST(Lodpatch, ARefusedArgumentSaysWhatToGiveInstead)
         {"extract: no such entry", "lodpatch extract demo/game/Data/events.lod news.txt -o texts",
          Is("lodpatch: no entry named \"news.txt\" in \"demo/game/Data/events.lod\"; nothing written ('lodpatch list "
             "demo/game/Data/events.lod' shows its entries)\n")},
+        {"pack: a PNG for a picture",
+         "echo x >title.png && lodpatch pack demo/game/Data/icons.lod title.png -o new.lod",
+         Is("lodpatch: \"title.png\" is a PNG, which lodpatch does not read; save it as title.bmp (8 bits indexed, "
+            "or 24 bits) and give that\nlodpatch: nothing written\n")},
+        {"pack into a missing folder", "lodpatch pack demo/game/Data/events.lod title.png -o my/new.lod",
+         Is("lodpatch: cannot write \"my/new.lod\": there is no folder \"my\"; make it first, or give -o a path "
+            "in an existing folder\n")},
+        {"pack --from-utf8: a character Windows-1250 lacks",
+         "mkdir u && printf 'V\\303\\255tejte\\nza 5 \\342\\202\\275\\n' >u/global.txt && "
+         "lodpatch pack --from-utf8 demo/game/Data/events.lod u/global.txt -o new.lod",
+         Is(u8"lodpatch: \"u/global.txt\" for entry 1 \"global.txt\": line 2, column 6: \"₽\" (U+20BD) is not in "
+            "Windows-1250; replace it with a character Windows-1250 has, or leave out --from-utf8 if the text is in "
+            "Windows-1250 already\nlodpatch: nothing written\n")},
+        {"pack: LF line endings where the entry has CR LF",
+         "printf 'a\\r\\nb\\r\\n' >u/global.txt && lodpatch pack -q demo/game/Data/events.lod u/global.txt -o "
+         "crlf.lod && printf 'a\\r\\nb\\n' >u/global.txt && lodpatch pack crlf.lod u/global.txt -o new.lod",
+         Is("lodpatch: \"u/global.txt\" for entry 1 \"global.txt\": line 2 ends with LF alone, where the entry's "
+            "lines end with CR LF, as the game's texts do; save it with Windows (CR LF) line endings\n"
+            "lodpatch: nothing written\n")},
         {"diff into a missing folder", "lodpatch diff demo/game/Data demo/game/Data -o my/RO7ZO.PTC",
          Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
             "in an existing folder\n")},

@@ -1,6 +1,7 @@
 #include "ArchiveReader.h"
 #include "BmpFile.h"
 #include "CommandRun.h"
+#include "EntryReplacement.h"
 #include "EntryKind.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
@@ -159,7 +160,8 @@ TEST(GameFont, TheSheetAndMetricsGiveTheFontBackAndTakeANewGlyph)
     const std::string metrics = WriteFontMetrics(font, "f.fnt.bmp");
     GameFont back;
     std::string problem;
-    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics, font, back, problem)) << problem;
+    FontFile faulty = FontFile::Sheet;
+    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics, font, back, problem, faulty)) << problem;
     EXPECT_EQ(back, font);
 
     // A translator adds 0xC8 (Č), one pixel wide, and draws it in its box.
@@ -167,17 +169,37 @@ TEST(GameFont, TheSheetAndMetricsGiveTheFontBackAndTakeANewGlyph)
     const std::uint32_t boxX = 1 + 8 * 17, boxY = 1 + 12 * (7 + 2 + 1) + 7;
     edited.pixels[boxY * sheet.width + boxX] = 255;
     const std::string wider = metrics + "last 0xC8\n0xC8 0 1 1\n";
-    ASSERT_TRUE(ReadGlyphSheet(edited, wider, font, back, problem)) << problem;
+    ASSERT_TRUE(ReadGlyphSheet(edited, wider, font, back, problem, faulty)) << problem;
     EXPECT_EQ(back.Last(), 0xC8u);
     EXPECT_EQ(back.glyphs[0xC8], Bytes({255, 0}));
     GameFont decoded;
     ASSERT_TRUE(DecodeFont(EncodeFont(back), decoded));
     EXPECT_EQ(decoded, back);
 
-    EXPECT_FALSE(ReadGlyphSheet(edited, metrics + "last 0xC8\n", font, back, problem));
+    EXPECT_FALSE(ReadGlyphSheet(edited, metrics + "last 0xC8\n", font, back, problem, faulty));
     EXPECT_NE(problem.find("glyph 0xC8 has ink in column 0"), std::string::npos) << problem;
-    EXPECT_FALSE(ReadGlyphSheet(sheet, "0x41 1 x 1\n", font, back, problem));
+    EXPECT_EQ(faulty, FontFile::Sheet);
+    EXPECT_FALSE(ReadGlyphSheet(sheet, "0x41 1 x 1\n", font, back, problem, faulty));
     EXPECT_NE(problem.find("line 1 is none of"), std::string::npos) << problem;
+    EXPECT_EQ(faulty, FontFile::Metrics);
+
+    // A glyph wider than its box says how to get a wider one; a line height
+    // raised past the boxes reads their rows as no ink, a lowered one refuses
+    // ink below it.
+    EXPECT_FALSE(ReadGlyphSheet(sheet, metrics + "0x41 0 17 0\n", font, back, problem, faulty));
+    EXPECT_EQ(problem,
+              "glyph 0x41 is 17 pixels wide, wider than its box (16 pixels); for a wider box, pack it at "
+              "most 16 wide and extract the packed font again: each box is 8 pixels wider than the widest "
+              "glyph");
+    EXPECT_EQ(faulty, FontFile::Metrics);
+    ASSERT_TRUE(ReadGlyphSheet(sheet, metrics + "line-height 3\n", font, back, problem, faulty)) << problem;
+    EXPECT_EQ(back.LineHeight(), 3u);
+    EXPECT_EQ(back.glyphs['B'], Bytes({255, 255, 1, 0, 0, 0}));
+    EXPECT_EQ(DrawGlyphSheet(back).height, DrawGlyphSheet(font).height + 16);
+    EXPECT_FALSE(ReadGlyphSheet(sheet, metrics + "line-height 1\n", font, back, problem, faulty));
+    EXPECT_EQ(problem,
+              "glyph 0x41 has ink in row 1 of its box, below the line height of 1; raise the line height "
+              "in the metrics or clear that ink");
 }
 
 TEST(BmpFile, KeepsIndicesAndMapsTrueColourExactlyOrNamesThePixel)
@@ -192,18 +214,140 @@ TEST(BmpFile, KeepsIndicesAndMapsTrueColourExactlyOrNamesThePixel)
     std::string problem;
     ASSERT_TRUE(DecodeBmp(EncodeBmp(picture), image, problem)) << problem;
     IndexedPicture back;
-    ASSERT_TRUE(MapToPalette(image, picture.palette, true, back, problem));
+    ASSERT_TRUE(MapToPalette(image, picture.palette, true, kKeyIndex, back, problem));
     EXPECT_EQ(back, picture);
 
     BmpImage trueColour;
     trueColour.width = 2;
     trueColour.height = 1;
     trueColour.rgb = {0x02FD01, 0x123456}; // colour 2, then one of no index
-    EXPECT_FALSE(MapToPalette(trueColour, picture.palette, true, back, problem));
+    EXPECT_FALSE(MapToPalette(trueColour, picture.palette, true, kKeyIndex, back, problem));
     EXPECT_EQ(problem, "pixel (1, 0) has the colour #123456, which is not in the palette");
     trueColour.rgb[1] = 0xFF0000 | 0x007F; // colour 255 (255, 0, 127)
-    ASSERT_TRUE(MapToPalette(trueColour, picture.palette, true, back, problem)) << problem;
+    ASSERT_TRUE(MapToPalette(trueColour, picture.palette, true, kKeyIndex, back, problem)) << problem;
     EXPECT_EQ(back.pixels, std::vector<std::uint8_t>({2, 255}));
+}
+
+// A BMP of two pixels in a row, as an editor may save it: the info header's
+// size, bits per pixel and compression; masks inside a larger header (from its
+// word 10) or after a 40-byte one; pixels as 0xAARRGGBB (8 bits: indices).
+std::string EditorBmp(std::uint32_t infoBytes, std::uint16_t bits, std::uint32_t compression,
+                      const std::vector<std::uint32_t>& masks, const std::vector<std::uint32_t>& pixels)
+{
+    std::string info = U32(infoBytes) + U32(static_cast<std::uint32_t>(pixels.size())) + U32(1) + U16(1) + U16(bits) +
+                       U32(compression) + U32(0) + U32(2835) + U32(2835) + U32(0) + U32(0);
+    std::string masksBytes;
+    for (std::uint32_t mask : masks)
+        masksBytes += U32(mask);
+    if (infoBytes > 40)
+        info = info + masksBytes + std::string(infoBytes - 40 - masksBytes.size(), '\0');
+    else
+        info += masksBytes;
+    if (infoBytes == 12) // OS/2: width, height, planes and bits in 16-bit words
+        info = U32(12) + U16(2) + U16(1) + U16(1) + U16(bits);
+    std::string table;
+    if (bits <= 8)
+        for (int c = 0; c < (1 << bits); ++c)
+            table += Bytes({c / 2, 255 - c, c, 0}); // the colours of DistinctPalette
+    std::string row;
+    for (std::uint32_t pixel : pixels)
+        row += bits == 8 ? Bytes({static_cast<int>(pixel)}) : U32(pixel).substr(0, bits / 8);
+    row.append((4 - row.size() % 4) % 4, '\0');
+    const std::uint32_t pixelsAt = static_cast<std::uint32_t>(14 + info.size() + table.size());
+    return "BM" + U32(pixelsAt + static_cast<std::uint32_t>(row.size())) + U32(0) + U32(pixelsAt) + info + table +
+           row;
+}
+
+// What the README promises pack takes, what it refuses with what to save
+// instead, and alpha: fully transparent is the key index 0 where the entry has
+// one, else refused, as partial alpha is; never dropped.
+TEST(BmpFile, ReadsTheVariantsEditorsSaveAndSaysWhatToSaveForTheOthers)
+{
+    Palette palette;
+    const std::string distinct = DistinctPalette();
+    std::copy(distinct.begin(), distinct.end(), palette.begin());
+    palette[3] = palette[4] = palette[5] = 0; // colour 1 black, as in the game's palettes; 0 is the key
+    const std::uint32_t two = 0xFF02FD01, black = 0xFF000000, clear = 0x00000000;
+    const std::vector<std::uint32_t> rgb = {0xFF0000, 0xFF00, 0xFF}, rgba = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    const std::string save = "; save it with 8 bits per pixel (indexed) or 24 bits, uncompressed";
+    struct Case {
+        const char* what;
+        std::string bmp;
+        int keyIndex;
+        std::vector<std::uint8_t> pixels; // else
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"8 bits", EditorBmp(40, 8, 0, {}, {2, 255}), kKeyIndex, {2, 255}, ""},
+        {"24 bits", EditorBmp(40, 24, 0, {}, {two, black}), kKeyIndex, {2, 1}, ""},
+        {"32 bits, fourth byte 0 (Paint)", EditorBmp(40, 32, 0, {}, {two & 0xFFFFFF, 0}), kKeyIndex, {2, 1}, ""},
+        {"32 bits, fourth byte 255", EditorBmp(40, 32, 0, {}, {two, black}), kKeyIndex, {2, 1}, ""},
+        {"32 bits, fourth byte varying: alpha", EditorBmp(40, 32, 0, {}, {two, clear}), kKeyIndex, {2, 0}, ""},
+        {"32 bits, three masks after the header", EditorBmp(40, 32, 3, rgb, {two, clear}), kKeyIndex, {2, 1}, ""},
+        {"BITMAPV5, alpha mask: a layer with transparency",
+         EditorBmp(124, 32, 3, rgba, {two, clear}),
+         kKeyIndex,
+         {2, 0},
+         ""},
+        {"BITMAPV4, alpha mask", EditorBmp(108, 32, 3, rgba, {clear, black}), kKeyIndex, {0, 1}, ""},
+        {"BITMAPV3, alpha mask", EditorBmp(56, 32, 3, rgba, {two, clear}), kKeyIndex, {2, 0}, ""},
+        {"BITMAPV5, no alpha mask",
+         EditorBmp(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0}, {two, clear}),
+         kKeyIndex,
+         {2, 1},
+         ""},
+        {"BI_ALPHABITFIELDS", EditorBmp(40, 32, 6, rgba, {two, clear}), kKeyIndex, {2, 0}, ""},
+        {"partly transparent",
+         EditorBmp(124, 32, 3, rgba, {two, 0x80000000}),
+         kKeyIndex,
+         {},
+         "pixel (1, 0) is partly transparent (alpha 128 of 255), which the game cannot draw; make each pixel "
+         "fully opaque or fully transparent"},
+        {"transparent where the entry has no key",
+         EditorBmp(124, 32, 3, rgba, {two, clear}),
+         kNoKeyIndex,
+         {},
+         "pixel (1, 0) is transparent, but this entry has no transparent colour; make every pixel opaque"},
+        {"16 bits, BI_BITFIELDS",
+         EditorBmp(40, 16, 3, {0xF800, 0x7E0, 0x1F}, {0, 0}),
+         kKeyIndex,
+         {},
+         "it is a BMP of 16 bits per pixel, whose 5 or 6 bits a colour cannot hold the palette's colours" + save},
+        {"16 bits",
+         EditorBmp(40, 16, 0, {}, {0, 0}),
+         kKeyIndex,
+         {},
+         "it is a BMP of 16 bits per pixel, whose 5 or 6 bits a colour cannot hold the palette's colours" + save},
+        {"32 bits, masks of another order",
+         EditorBmp(40, 32, 3, {0xFF, 0xFF00, 0xFF0000}, {two, black}),
+         kKeyIndex,
+         {},
+         "it is a BMP of 32 bits per pixel whose colour masks are not 8 bits each of red, green, blue (and alpha in "
+         "the top byte)" +
+             save},
+        {"4 bits",
+         EditorBmp(40, 4, 0, {}, {0, 1}),
+         kKeyIndex,
+         {},
+         "it is a BMP of 4 bits per pixel (16 colours)" + save},
+        {"RLE", EditorBmp(40, 8, 1, {}, {2, 255}), kKeyIndex, {}, "it is a BMP compressed with RLE" + save},
+        {"OS/2 core header",
+         EditorBmp(12, 24, 0, {}, {two, black}),
+         kKeyIndex,
+         {},
+         "it is an OS/2 BMP (a 12-byte core header), which is not read; save it as a Windows BMP with 8 bits per "
+         "pixel (indexed) or 24 bits"},
+    };
+    for (const Case& c : cases) {
+        BmpImage image;
+        IndexedPicture picture;
+        std::string problem;
+        const bool ok =
+            DecodeBmp(c.bmp, image, problem) && MapToPalette(image, palette, false, c.keyIndex, picture, problem);
+        EXPECT_EQ(ok, c.problem.empty()) << c.what << ": " << problem;
+        EXPECT_EQ(ok ? picture.pixels : std::vector<std::uint8_t>{}, c.pixels) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
 }
 
 // An 8-bit BMP as a translator's editor leaves it after an edit.
@@ -213,7 +357,7 @@ void EditBmp(const std::string& path, const std::function<void(IndexedPicture&)>
     std::string problem;
     ASSERT_TRUE(DecodeBmp(ReadWholeFile(path), image, problem)) << problem;
     IndexedPicture picture;
-    ASSERT_TRUE(MapToPalette(image, Palette{}, true, picture, problem)) << problem;
+    ASSERT_TRUE(MapToPalette(image, Palette{}, true, kKeyIndex, picture, problem)) << problem;
     edit(picture);
     ASSERT_TRUE(WriteWholeFile(path, EncodeBmp(picture)));
 }
@@ -303,6 +447,31 @@ TEST_F(DemoPictures, EditedPicturesSpriteAndFontChangeOnlyTheirEntriesAndReadBac
     EXPECT_EQ(ReadWholeFile(Root() + "game/Data/icons.lod"), ReadWholeFile(Root() + "translated/icons.lod"));
 }
 
+// The demo's font is stored as the game stores its fonts, before an edit and
+// after: compressed, header word 0 left 0, word 7 the flags 0x100, byte 2 of
+// its head 8.
+TEST_F(DemoPictures, TheFontIsStoredAsTheGameStoresFonts)
+{
+    std::string metrics = ReadWholeFile(Root() + "icons/arrus.fnt.txt");
+    metrics.replace(metrics.find("0x41 1 5 1"), 10, "0x41 2 5 1");
+    ASSERT_TRUE(WriteWholeFile(Root() + "icons/arrus.fnt.txt", metrics));
+    ASSERT_EQ(Run("pack game/Data/icons.lod icons/arrus.fnt.txt -o edited.lod -q").status, 0);
+    for (const char* archive : {"game/Data/icons.lod", "edited.lod"}) {
+        const std::string stored = StoredEntries(Root() + archive).at("arrus.fnt");
+        const auto* header = reinterpret_cast<const std::uint8_t*>(stored.data()) + 64; // MMVIII: 64-byte name copy
+        std::string content;
+        ASSERT_TRUE(ContentOf(stored, LodVariant::MMVIII, content)) << archive;
+        EXPECT_EQ(HeaderWord(header, 0), 0u) << archive;
+        EXPECT_EQ(HeaderWord(header, 1), stored.size() - 96) << archive;
+        EXPECT_EQ(HeaderWord(header, 6), content.size()) << archive << ": compressed";
+        EXPECT_LT(HeaderWord(header, 1), HeaderWord(header, 6)) << archive;
+        EXPECT_EQ(HeaderWord(header, 7), 0x100u) << archive;
+        EXPECT_EQ(content[2], 8) << archive;
+        GameFont font;
+        EXPECT_TRUE(DecodeFont(content, font)) << archive;
+    }
+}
+
 // Nothing packed blind: every file that is not of its entry's kind is refused,
 // saying what to give, and nothing is written.
 TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
@@ -354,8 +523,11 @@ TEST_F(DemoPictures, RefusesAFileOfAnotherKindThanItsEntry)
         {"--raw game/Data/icons.lod icons/stats.txt", "is not the entry as 'lodpatch extract --raw' writes it"},
         {"--raw game/Data/icons.lod x/title", "is not the entry as 'lodpatch extract --raw' writes it"},
         {"game/Data/icons.lod y/title.bmp", "it is no BMP picture"},
-        {"game/Data/icons.lod y/arrus.fnt.txt", "line 2 is none of"},
-        {"game/Data/icons.lod z/arrus.fnt.txt", "glyph 0x41 has ink in column 6 of its box, past its width of 5"},
+        {"game/Data/icons.lod y/arrus.fnt.txt", "\"y/arrus.fnt.txt\" for entry 3 \"arrus.fnt\": line 2 is none of"},
+        {"game/Data/icons.lod y/arrus.fnt.bmp", "\"y/arrus.fnt.txt\" for entry 3 \"arrus.fnt\": line 2 is none of"},
+        {"game/Data/icons.lod z/arrus.fnt.txt",
+         "\"z/arrus.fnt.bmp\" for entry 3 \"arrus.fnt\": glyph 0x41 has ink in column 6 of its box, past its width "
+         "of 5"},
         {"game/Data/sprites.lod sprites/knight.bmp", "the sprite is 8 x 7 pixels; the entry's is 8 x 6"},
         {"game/Data/icons.lod x/arrus.fnt", "is no font the game can read; give the glyph sheet and metrics"},
     };
@@ -373,7 +545,7 @@ TEST_F(DemoPictures, TrueColourMapsToThePaletteOrNamesTheFirstPixelNotInIt)
     std::string problem;
     ASSERT_TRUE(DecodeBmp(ReadWholeFile(Root() + "icons/title.bmp"), image, problem));
     IndexedPicture picture;
-    ASSERT_TRUE(MapToPalette(image, Palette{}, true, picture, problem));
+    ASSERT_TRUE(MapToPalette(image, Palette{}, true, kKeyIndex, picture, problem));
     // The same picture in 24 bits, as an editor saves it: rows bottom-up, padded to 4 bytes.
     const auto save24 = [&](std::uint32_t strangeAt) {
         std::string rows;

@@ -20,12 +20,33 @@ source /usr/share/bash-completion/bash_completion || { echo "completion-test: no
 source "$script"
 
 failed=0
+# The words of a line as bash hands them to a completion: split at blanks
+# outside quotes and escapes, which stay in the words; the last one is the
+# word being typed, empty after a blank.
+split_words() {
+  local line=$1 word= quote= c i
+  COMP_WORDS=()
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [[ $quote ]]; then
+      word+=$c
+      [[ $c == "$quote" ]] && quote=
+      continue
+    fi
+    case $c in
+      \\) word+=$c${line:i+1:1} && ((i++)) ;;
+      \' | \") quote=$c && word+=$c ;;
+      ' ') [[ $word ]] && COMP_WORDS+=("$word") && word= ;;
+      *) word+=$c ;;
+    esac
+  done
+  COMP_WORDS+=("$word")
+}
 # complete LINE -> the sorted candidates for its last word
 complete_line() {
   COMP_LINE=$1
   COMP_POINT=${#COMP_LINE}
-  read -ra COMP_WORDS <<<"$COMP_LINE"
-  [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+  split_words "$COMP_LINE"
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _lodpatch lodpatch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
@@ -59,6 +80,13 @@ expect 'lodpatch extract ../demo/game/Data/events.lod ' 'global.txt npcnews.txt 
 expect 'lodpatch extract -q ../demo/game/Data/events.lod global.txt q' 'quests.txt '
 expect 'lodpatch extract ../demo/game/Data/icons.lod au' 'autonote.txt '  # MMVIII: no word 4
 expect 'lodpatch extract missing.lod ' ' '
+# Entry names with a space ("Editor i1", a real sprite's) come quoted, however the word began.
+cp "$work/demo/game/Data/events.lod" "$work/files/spaced.lod"
+perl -0777 -pi -e 's/global\.txt\0/Editor i1\0\0/; s/quests\.txt\0/Editor i2\0\0/' "$work/files/spaced.lod"
+expect 'lodpatch extract spaced.lod Ed' 'Editor\ i1 Editor\ i2 '
+expect 'lodpatch extract spaced.lod Editor\ ' 'Editor\ i1 Editor\ i2 '
+expect 'lodpatch extract spaced.lod Editor\ i1 s' 'scroll.txt '
+expect "lodpatch extract spaced.lod 'Editor i" 'Editor i1 Editor i2 '
 touch -- "$work/files/-x.lod"
 expect 'lodpatch list -- -' '-x.lod '
 ((failed == 0)) && echo "completion-test: ok"

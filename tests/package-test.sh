@@ -39,12 +39,25 @@ for wanted in '^\.TH LODPATCH "1"' '^\.SS pack' '^\.SS apply' 'NaVU team' '^\.B 
   '^\.B DATA/\$\$\$temp\.lod$' '^\.B BACKUP/lodpatch\\-backup\.txt$'; do
   grep -q "$wanted" <<<"$page" || fail "the man page lacks $wanted"
 done
+# The exit statuses in order, as a reader looks one up.
+statuses=$(sed -n '/^\.SH "EXIT STATUS"/,/^\.SH/s/^\.B \([0-9]\+\)$/\1/p' <<<"$page" | tr '\n' ' ')
+[[ $statuses == "0 1 2 129 130 143 " ]] || fail "the man page's exit statuses are not 0 1 2 129 130 143 in order: $statuses"
 sections=$(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' <<<"$page" | tr '\n' ,)
 for wanted in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES 'SEE ALSO'; do
   [[ ,$sections == *",$wanted,"* ]] || fail "the man page has no $wanted section: $sections"
 done
 # Only what the package installs may be pointed to.
 ! grep -qi readme <<<"$page" || fail "the man page points to a README the package does not install"
+
+# What a translator looks for in apt's listing.
+description=$(dpkg-deb -f "$deb" Description)
+for wanted in pictures sprites fonts; do
+  grep -q "\b$wanted\b" <<<"$description" || fail "the description does not name $wanted: $description"
+done
+# Hardened as dpkg-buildflags hardens Debian's packages: lintian checks the
+# fortified functions, relro and PIE; the stack protector shows as its check.
+symbols=$(readelf --dyn-syms -W "$work/root/usr/bin/lodpatch")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "lodpatch is built without -fstack-protector-strong"
 
 # Debian's own check of the package, warnings and pedantic notes included.
 lintian --pedantic --fail-on error,warning,pedantic "$deb" >"$work/lintian.log" 2>&1 ||

@@ -178,6 +178,8 @@ std::string EncodePaletteEntry(const std::string& stored, const BmpImage& image,
     }
     std::string entry = stored.substr(0, stored.size() - kPaletteBytes);
     for (std::size_t c = 0; c < 256; ++c) {
+        if (!IsOpaque(image, c, kNoKeyIndex, problem))
+            return {};
         const std::uint32_t colour = ColourAt(image, c);
         if (colour > 0xFFFFFF) {
             problem = "pixel " + std::to_string(c) + " has an index past the BMP's colour table";

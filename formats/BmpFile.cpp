@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -24,11 +25,59 @@ std::string Hex(std::uint32_t rgb)
     return text;
 }
 
-// The masks an editor writes for 32-bit true colour, alpha aside.
-bool UsualMasks(const std::string& bytes, std::uint32_t masksAt)
+constexpr std::uint32_t kCoreHeaderBytes = 12; // OS/2's BITMAPCOREHEADER
+constexpr std::uint32_t kBitfields = 3;
+constexpr std::uint32_t kAlphaBitfields = 6;
+constexpr std::uint32_t kAlphaMask = 0xFF000000;
+
+// The masks of 32-bit true colour: red, green and blue of 8 bits each, as
+// editors write them, and alpha in the top byte or none. They follow a 40-byte
+// info header, else they are its words 10 to 13 (alpha from 56 bytes on).
+bool UsualMasks(const std::string& bytes, std::uint32_t infoBytes, std::uint32_t compression, bool& alpha)
 {
-    return masksAt + 12 <= bytes.size() && U32(bytes, masksAt) == 0xFF0000 && U32(bytes, masksAt + 4) == 0xFF00 &&
-           U32(bytes, masksAt + 8) == 0xFF;
+    const std::uint32_t masksAt = kFileHeaderBytes + kInfoHeaderBytes;
+    const bool alphaMasked = infoBytes >= 56 || (infoBytes == kInfoHeaderBytes && compression == kAlphaBitfields);
+    if (std::uint64_t{masksAt} + (alphaMasked ? 16 : 12) > bytes.size() || U32(bytes, masksAt) != 0xFF0000 ||
+        U32(bytes, masksAt + 4) != 0xFF00 || U32(bytes, masksAt + 8) != 0xFF)
+        return false;
+    const std::uint32_t alphaMask = alphaMasked ? U32(bytes, masksAt + 12) : 0;
+    alpha = alphaMask == kAlphaMask;
+    return alphaMask == 0 || alpha;
+}
+
+// Why a BMP of these bits and compression is not read, and what to save.
+std::string UnreadBmp(std::uint32_t bits, std::uint32_t compression)
+{
+    const std::string save = "; save it with 8 bits per pixel (indexed) or 24 bits, uncompressed";
+    if (compression == 1 || compression == 2)
+        return "it is a BMP compressed with RLE" + save;
+    if (compression == 4 || compression == 5)
+        return "it is a BMP holding a JPEG or PNG picture" + save;
+    if (bits == 16)
+        return "it is a BMP of 16 bits per pixel, whose 5 or 6 bits a colour cannot hold the palette's colours" +
+               save;
+    if (bits == 32)
+        return "it is a BMP of 32 bits per pixel whose colour masks are not 8 bits each of red, green, blue (and "
+               "alpha in the top byte)" +
+               save;
+    if (bits == 1 || bits == 4)
+        return "it is a BMP of " + std::to_string(bits) + " bits per pixel (" + std::to_string(1u << bits) +
+               " colours)" + save;
+    return "it is a BMP of " + std::to_string(bits) + " bits per pixel, which no editor writes" + save;
+}
+
+// A 32-bit BI_RGB file's fourth byte is unused by the format (Paint writes 0,
+// others 255): it is alpha only where it varies, as some editors write it.
+bool FourthByteIsAlpha(const std::vector<std::uint8_t>& fourth)
+{
+    const bool allZero = std::all_of(fourth.begin(), fourth.end(), [](std::uint8_t a) { return a == 0; });
+    const bool allOpaque = std::all_of(fourth.begin(), fourth.end(), [](std::uint8_t a) { return a == 255; });
+    return !allZero && !allOpaque;
+}
+
+std::string PixelName(const BmpImage& image, std::size_t i)
+{
+    return "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) + ")";
 }
 
 bool ReadPixels(const std::string& bytes, std::uint32_t bits, std::uint32_t pixelsAt, bool topDown, BmpImage& image)
@@ -38,6 +87,8 @@ bool ReadPixels(const std::string& bytes, std::uint32_t bits, std::uint32_t pixe
         return false;
     const std::size_t area = std::size_t{image.width} * image.height;
     (image.indexed ? image.indices.resize(area) : image.rgb.resize(area));
+    if (bits == 32)
+        image.alpha.resize(area);
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::size_t row = pixelsAt + std::size_t{stride} * (topDown ? y : image.height - 1 - y);
         for (std::uint32_t x = 0; x < image.width; ++x) {
@@ -47,9 +98,9 @@ bool ReadPixels(const std::string& bytes, std::uint32_t bits, std::uint32_t pixe
                 continue;
             }
             const std::size_t at = row + std::size_t{x} * (bits / 8);
-            image.rgb[i] = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16) |
-                           (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8) |
-                           static_cast<unsigned char>(bytes[at]);
+            image.rgb[i] = U32(bytes, at) & 0xFFFFFF; // blue, green, red
+            if (bits == 32)
+                image.alpha[i] = static_cast<std::uint8_t>(bytes[at + 3]);
         }
     }
     return true;
@@ -94,6 +145,13 @@ std::string EncodeBmp(const IndexedPicture& picture)
 bool DecodeBmp(const std::string& bytes, BmpImage& image, std::string& problem)
 {
     image = BmpImage();
+    if (bytes.size() >= kFileHeaderBytes + kCoreHeaderBytes && bytes.compare(0, 2, "BM") == 0 &&
+        U32(bytes, 14) == kCoreHeaderBytes) {
+        problem =
+            "it is an OS/2 BMP (a 12-byte core header), which is not read; save it as a Windows BMP with 8 "
+            "bits per pixel (indexed) or 24 bits";
+        return false;
+    }
     if (bytes.size() < kFileHeaderBytes + kInfoHeaderBytes || bytes.compare(0, 2, "BM") != 0) {
         problem = "it is no BMP picture";
         return false;
@@ -105,21 +163,25 @@ bool DecodeBmp(const std::string& bytes, BmpImage& image, std::string& problem)
     const std::uint32_t compression = U32(bytes, 30);
     const std::uint32_t used = U32(bytes, 46);
     const std::uint64_t rows = height < 0 ? -std::int64_t{height} : height;
-    if (infoBytes < kInfoHeaderBytes || infoBytes > bytes.size() - kFileHeaderBytes || width <= 0 || rows == 0 ||
-        width > static_cast<std::int32_t>(kLargestSide) || rows > kLargestSide ||
+    if (infoBytes < kInfoHeaderBytes || infoBytes > bytes.size() - kFileHeaderBytes || width <= 0 || rows == 0) {
+        problem = "its BMP header is damaged";
+        return false;
+    }
+    if (width > static_cast<std::int32_t>(kLargestSide) || rows > kLargestSide ||
         std::uint64_t(width) * rows > kLargestArea) {
-        problem = "its BMP header is damaged or the picture is too large";
+        problem = "it is a picture of " + std::to_string(width) + " x " + std::to_string(rows) +
+                  " pixels, larger than any of the game's";
         return false;
     }
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(rows);
     const std::uint32_t tableAt = kFileHeaderBytes + infoBytes;
     const bool plain = compression == 0;
-    const bool masked = compression == 3 && bits == 32 &&
-                        UsualMasks(bytes, infoBytes == kInfoHeaderBytes ? tableAt : kFileHeaderBytes + 40);
+    bool alpha = false;
+    const bool masked = (compression == kBitfields || compression == kAlphaBitfields) && bits == 32 &&
+                        UsualMasks(bytes, infoBytes, compression, alpha);
     if (!(bits == 8 && plain) && !(bits == 24 && plain) && !(bits == 32 && (plain || masked))) {
-        problem = "it is a BMP of " + std::to_string(bits) + " bits per pixel" + (plain ? "" : ", compressed") +
-                  "; save it with 8 bits per pixel (indexed) or 24 bits, uncompressed";
+        problem = UnreadBmp(bits, compression);
         return false;
     }
     image.indexed = bits == 8;
@@ -137,6 +199,8 @@ bool DecodeBmp(const std::string& bytes, BmpImage& image, std::string& problem)
         problem = "the BMP file ends before its pixels do";
         return false;
     }
+    if (bits == 32 && !(masked ? alpha : FourthByteIsAlpha(image.alpha)))
+        image.alpha.clear();
     return true;
 }
 
@@ -151,7 +215,20 @@ std::uint32_t ColourAt(const BmpImage& image, std::size_t i)
            image.colours[at + 2];
 }
 
-bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours, IndexedPicture& out,
+bool IsOpaque(const BmpImage& image, std::size_t i, int keyIndex, std::string& problem)
+{
+    if (image.alpha.empty() || image.alpha[i] == 255)
+        return true;
+    if (image.alpha[i] != 0)
+        problem = PixelName(image, i) + " is partly transparent (alpha " + std::to_string(image.alpha[i]) +
+                  " of 255), which the game cannot draw; make each pixel fully opaque or fully transparent";
+    else if (keyIndex == kNoKeyIndex)
+        problem = PixelName(image, i) +
+                  " is transparent, but this entry has no transparent colour; make every pixel opaque";
+    return false;
+}
+
+bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours, int keyIndex, IndexedPicture& out,
                   std::string& problem)
 {
     out.width = image.width;
@@ -162,8 +239,7 @@ bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours
         std::copy(image.colours.begin(), image.colours.end(), out.palette.begin());
         for (std::size_t i = 0; i < image.indices.size(); ++i)
             if (std::size_t{image.indices[i]} * 3 >= image.colours.size()) {
-                problem = "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) +
-                          ") has an index past the BMP's colour table";
+                problem = PixelName(image, i) + " has an index past the BMP's colour table";
                 return false;
             }
         out.pixels = image.indices;
@@ -176,6 +252,12 @@ bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours
     const std::size_t area = std::size_t{image.width} * image.height;
     out.pixels.resize(area);
     for (std::size_t i = 0; i < area; ++i) {
+        if (!IsOpaque(image, i, keyIndex, problem)) {
+            if (!problem.empty())
+                return false;
+            out.pixels[i] = static_cast<std::uint8_t>(keyIndex);
+            continue;
+        }
         const std::uint32_t colour = ColourAt(image, i);
         const bool keepsIndex =
             image.indexed && std::size_t{image.indices[i]} * 3 + 2 < image.colours.size() &&
@@ -187,8 +269,8 @@ bool MapToPalette(const BmpImage& image, const Palette& palette, bool ownColours
         }
         const auto found = indexOf.find(colour);
         if (found == indexOf.end()) {
-            problem = "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) +
-                      ") has the colour " + (colour > 0xFFFFFF ? std::string("of no table entry") : Hex(colour)) +
+            problem = PixelName(image, i) + " has the colour " +
+                      (colour > 0xFFFFFF ? std::string("of no table entry") : Hex(colour)) +
                       ", which is not in the palette";
             return false;
         }

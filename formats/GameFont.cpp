@@ -16,15 +16,14 @@ constexpr unsigned kHighestLine = 255;
 
 unsigned GameFont::LineHeight() const
 {
-    return static_cast<unsigned char>(head[5]) | (static_cast<unsigned char>(head[6]) << 8);
+    return U16(head, 5);
 }
 
 void GameFont::SetRange(unsigned first, unsigned last, unsigned lineHeight)
 {
     head[0] = static_cast<char>(first);
     head[1] = static_cast<char>(last);
-    head[5] = static_cast<char>(lineHeight & 0xFF);
-    head[6] = static_cast<char>(lineHeight >> 8);
+    Set16(head, 5, lineHeight);
 }
 
 bool DecodeFont(const std::string& content, GameFont& font)

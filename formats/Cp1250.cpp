@@ -1,5 +1,7 @@
 #include "Cp1250.h"
 
+#include <cstdio>
+
 namespace {
 
 // Unicode code points of the bytes 0x80 to 0xFF; U+FFFD where none is defined.
@@ -146,18 +148,26 @@ std::size_t FirstUtf8Line(const std::string& text)
     return 0;
 }
 
-bool Utf8ToCp1250(const std::string& text, std::string& out, std::size_t& badLine)
+bool Utf8ToCp1250(const std::string& text, std::string& out, std::string& problem)
 {
     out.clear();
-    badLine = 1;
-    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+    std::size_t line = 1, column = 1;
+    const auto where = [&] { return "line " + std::to_string(line) + ", column " + std::to_string(column); };
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length, ++column) {
         length = SequenceAt(text, i);
-        if (length == 0)
+        if (length == 0) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[i]));
+            problem = where() + ": the byte " + byte + " is no UTF-8";
             return false;
+        }
         const unsigned char lead = static_cast<unsigned char>(text[i]);
         if (length == 1) {
             out += text[i];
-            badLine += text[i] == '\n' ? 1 : 0;
+            if (text[i] == '\n') {
+                ++line;
+                column = 0;
+            }
             continue;
         }
         char32_t cp = lead & (0xFF >> (length + 1));
@@ -167,8 +177,15 @@ bool Utf8ToCp1250(const std::string& text, std::string& out, std::size_t& badLin
         for (int b = 0; b < 128 && byte < 0; ++b)
             if (kHighHalf[b] == cp && cp != 0xFFFD)
                 byte = 0x80 + b;
-        if (byte < 0)
+        if (byte < 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            // A control character is named by its code point alone.
+            const std::string shown =
+                cp < 0xA0 ? std::string(code) : "\"" + text.substr(i, length) + "\" (" + code + ")";
+            problem = where() + ": " + shown + " is not in Windows-1250";
             return false;
+        }
         out += static_cast<char>(byte);
     }
     return true;

@@ -19,9 +19,10 @@ bool IsUtf8(const std::string& text);
 // well-formed UTF-8; 0 when it has none, or is no UTF-8.
 std::size_t FirstUtf8Line(const std::string& text);
 
-// The UTF-8 text in Windows-1250; false with badLine (from 1) where a
-// character has no Windows-1250 byte or the UTF-8 is damaged.
-bool Utf8ToCp1250(const std::string& text, std::string& out, std::size_t& badLine);
+// The UTF-8 text in Windows-1250; false with problem naming the line and
+// column (from 1) of the first character Windows-1250 lacks, shown in UTF-8
+// with its code point, or of the first byte that is no UTF-8.
+bool Utf8ToCp1250(const std::string& text, std::string& out, std::string& problem);
 
 // An engine text that embeds texts the user gave, such as the game folder in
 // "Nelze otevřít LOD soubor \"<path>\".": those parts as PathToUtf8 takes

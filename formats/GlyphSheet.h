@@ -29,7 +29,11 @@ const Palette& GlyphSheetPalette();
 std::string WriteFontMetrics(const GameFont& font, const std::string& sheetName);
 
 // The font that the sheet and the metrics describe, with the rest of its
-// head from original. False with problem naming what is wrong (a line of the
-// metrics, a glyph with ink past its width, a sheet of another layout).
+// head from original. The boxes are the sheet's: a line height raised in the
+// metrics gives rows of no ink below them, which the sheet of the packed font
+// then shows. False with problem naming what is wrong (a line of the metrics,
+// a glyph wider than its box or with ink past its width or line height, a
+// sheet of another layout) and faulty the file it is in.
+enum class FontFile { Sheet, Metrics };
 bool ReadGlyphSheet(const IndexedPicture& sheet, const std::string& metrics, const GameFont& original, GameFont& font,
-                    std::string& problem);
+                    std::string& problem, FontFile& faulty);

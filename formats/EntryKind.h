@@ -2,10 +2,8 @@
 
 #include "LodFormat.h"
 
+#include <cstdint>
 #include <string>
-
-class CArchiveReader;
-struct LodEntry;
 
 // What an entry holds, as the game reads it: the rule extract, pack and diff
 // share, so that each entry goes out as a file of its kind and only a file of
@@ -31,12 +29,8 @@ EntryKind KindOf(const std::string& name, const std::string& stored, LodVariant 
 // when the payload is no zlib stream of the size its header gives.
 bool ContentOf(const std::string& stored, LodVariant variant, std::string& content);
 
-// Whether the archive's head names it a sprites archive ("sprites08").
-bool IsSpritesArchive(CArchiveReader& archive);
+// The kind of an entry whose bytes are not looked into: text or data, by name.
+EntryKind KindByName(const std::string& name);
 
-// Reads the entry as stored; false when it cannot be read or is larger than
-// any entry whose kind is looked into (it then counts as Data or Stored).
-bool ReadStored(CArchiveReader& archive, const LodEntry& entry, std::string& stored);
-
-// The entry's kind, reading it; stored holds it when it could be read.
-EntryKind ReadKind(CArchiveReader& archive, const LodEntry& entry, bool spritesArchive, std::string& stored);
+// Entries larger than this are never pictures or fonts of the game.
+constexpr std::uint32_t kLargestLookedInto = 64u << 20;

@@ -1,6 +1,5 @@
 #include "EntryKind.h"
 
-#include "ArchiveReader.h"
 #include "AsciiCase.h"
 #include "EntryCompression.h"
 #include "GameFont.h"
@@ -8,9 +7,6 @@
 #include "SpriteEntry.h"
 
 namespace {
-
-// Entries larger than this are never pictures or fonts of the game.
-constexpr std::uint32_t kLargestLookedInto = 64u << 20;
 
 bool EndsWith(const std::string& name, const char* suffix)
 {
@@ -90,30 +86,10 @@ EntryKind KindOf(const std::string& name, const std::string& stored, LodVariant 
     GameFont font;
     if (EndsWith(name, ".fnt") && DecodeFont(content, font))
         return EntryKind::Font;
+    return KindByName(name);
+}
+
+EntryKind KindByName(const std::string& name)
+{
     return EndsWith(name, ".txt") || EndsWith(name, ".str") ? EntryKind::Text : EntryKind::Data;
-}
-
-bool IsSpritesArchive(CArchiveReader& archive)
-{
-    std::uint8_t head[kLodHeadBytes];
-    if (!archive.ReadHeadBytes(head))
-        return false;
-    // The head's first folder record names the archive's kind at byte 256.
-    const std::string kind(reinterpret_cast<const char*>(head) + 256, 7);
-    return FoldedAscii(kind) == "sprites";
-}
-
-bool ReadStored(CArchiveReader& archive, const LodEntry& entry, std::string& stored)
-{
-    return entry.size <= kLargestLookedInto && archive.ReadStored(entry, stored);
-}
-
-EntryKind ReadKind(CArchiveReader& archive, const LodEntry& entry, bool spritesArchive, std::string& stored)
-{
-    if (!ReadStored(archive, entry, stored)) {
-        stored.clear();
-        const std::string name = archive.NameOf(entry);
-        return EndsWith(name, ".txt") || EndsWith(name, ".str") ? EntryKind::Text : EntryKind::Data;
-    }
-    return KindOf(archive.NameOf(entry), stored, archive.Variant(), spritesArchive);
 }

@@ -186,38 +186,53 @@ std::string WriteFontMetrics(const GameFont& font, const std::string& sheetName)
 }
 
 bool ReadGlyphSheet(const IndexedPicture& sheet, const std::string& metrics, const GameFont& original, GameFont& font,
-                    std::string& problem)
+                    std::string& problem, FontFile& faulty)
 {
     font = original;
     unsigned first = original.First(), last = original.Last(), lineHeight = original.LineHeight();
+    faulty = FontFile::Metrics;
     if (!ParseMetrics(metrics, font, first, last, lineHeight, problem))
         return false;
     font.SetRange(first, last, lineHeight);
+    // The boxes are the sheet's own: a line height changed in the metrics
+    // reads rows past them as no ink.
+    faulty = FontFile::Sheet;
     Grid grid;
-    grid.boxHeight = lineHeight;
     grid.boxWidth = sheet.width > 17 && (sheet.width - 1) % 16 == 0 ? (sheet.width - 1) / 16 - 1 : 0;
-    if (grid.boxWidth == 0 || sheet.height != grid.Height())
-        return Fail(problem, "the glyph sheet is not 16 x 16 cells with boxes of the line height (" +
-                                 std::to_string(lineHeight) + " rows)");
+    grid.boxHeight = sheet.height > 16 * (kLabelRows + 2) && (sheet.height - 1) % 16 == 0
+                         ? (sheet.height - 1) / 16 - 1 - kLabelRows
+                         : 0;
+    if (grid.boxWidth == 0 || grid.boxHeight == 0)
+        return Fail(problem, "the glyph sheet is not 16 x 16 cells as 'lodpatch extract' draws them");
     for (unsigned c = 0; c < 256; ++c) {
         const bool drawn = c >= first && c <= last;
+        faulty = FontFile::Metrics;
         if (drawn && font.metrics[c].width < 0)
             return Fail(problem, "glyph " + Hex2(c) + " has a width below 0");
         const std::uint32_t width = drawn ? static_cast<std::uint32_t>(font.metrics[c].width) : 0;
         if (width > grid.boxWidth)
-            return Fail(problem,
-                        "glyph " + Hex2(c) + " is wider than its box (" + std::to_string(grid.boxWidth) + " pixels)");
+            return Fail(problem, "glyph " + Hex2(c) + " is " + std::to_string(width) +
+                                     " pixels wide, wider than its box (" + std::to_string(grid.boxWidth) +
+                                     " pixels); for a wider box, pack it at most " + std::to_string(grid.boxWidth) +
+                                     " wide and extract the packed font again: each box is 8 pixels wider than the "
+                                     "widest glyph");
+        faulty = FontFile::Sheet;
         std::string pixels;
-        for (std::uint32_t y = 0; y < grid.boxHeight; ++y)
+        for (std::uint32_t y = 0; y < std::max(grid.boxHeight, lineHeight); ++y)
             for (std::uint32_t x = 0; x < grid.boxWidth; ++x) {
                 const std::uint8_t value =
-                    sheet.pixels[std::size_t{grid.BoxY(c) + y} * sheet.width + grid.BoxX(c) + x];
-                if (x < width)
+                    y < grid.boxHeight ? sheet.pixels[std::size_t{grid.BoxY(c) + y} * sheet.width + grid.BoxX(c) + x]
+                                       : 0;
+                if (x < width && y < lineHeight)
                     pixels += static_cast<char>(value);
-                else if (value != 0 && drawn)
+                else if (value != 0 && drawn && x >= width)
                     return Fail(problem, "glyph " + Hex2(c) + " has ink in column " + std::to_string(x) +
                                              " of its box, past its width of " + std::to_string(width) +
                                              "; widen it in the metrics or clear that ink");
+                else if (value != 0 && drawn)
+                    return Fail(problem, "glyph " + Hex2(c) + " has ink in row " + std::to_string(y) +
+                                             " of its box, below the line height of " + std::to_string(lineHeight) +
+                                             "; raise the line height in the metrics or clear that ink");
             }
         font.glyphs[c] = drawn ? pixels : std::string();
     }
