@@ -71,7 +71,6 @@ private:
     std::string ListPath(const std::string& folder) const;
     std::string KeptPath(const std::string& folder, std::size_t index) const;
     bool KeepOriginal(const std::string& archive, const std::string& kept);
-    bool CopyFile(const std::string& from, const std::string& to);
     bool AddRecord(const std::string& archive);
     enum class ListState { Ended, Open, Unreadable };
     ListState ReadList(const std::string& folder, std::vector<std::string>& archives);
