@@ -120,7 +120,12 @@ bool CFileStream::Create(const std::string& path)
 {
     Close();
     errno = 0;
-    return Opened(CFileCalls::Allowed("create") ? CreateExclusive(path) : nullptr);
+    std::FILE* file = CFileCalls::Allowed("create") ? CreateExclusive(path) : nullptr;
+    if (Opened(file))
+        return true;
+    if (file != nullptr) // made, but unusable: nothing is left of it
+        std::remove(path.c_str());
+    return false;
 }
 
 bool CFileStream::Remove(const std::string& path)
