@@ -202,8 +202,8 @@ bool IsDeviceName(const std::string& component)
     for (const char* device : kDevices)
         if (stem == device)
             return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-           stem[3] >= '0' && stem[3] <= '9';
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '0' &&
+           stem[3] <= '9';
 }
 
 bool IsPlainComponent(const std::string& component)
@@ -219,7 +219,8 @@ bool CBackupManifest::IsArchiveName(const std::string& name)
     constexpr char kSuffix[] = ".lod";
     constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
     const bool badByte = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos;
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos;
     });
     if (badByte || name.size() <= kSuffixLength ||
         !EqualsAsciiNoCase(std::string_view(name).substr(name.size() - kSuffixLength), kSuffix))

@@ -151,8 +151,8 @@ TEST_F(OriginalsTest, AnArchiveChangedSinceTheInstallationGoesBackOnlyWhenThePla
             ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
             EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{m_game.DataDir() + "b.lod"});
             ASSERT_TRUE(uninstall.PutBack(changedToo));
-            EXPECT_EQ(uninstall.Kept(), changedToo ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{m_game.DataDir() + "b.lod"});
+            EXPECT_EQ(uninstall.Kept(),
+                      changedToo ? std::vector<std::string>{} : std::vector<std::string>{m_game.DataDir() + "b.lod"});
         } // and with it the lock
         EXPECT_EQ(m_game.ReadArchive("a.lod"), m_original["a.lod"]);
         EXPECT_EQ(m_game.ReadArchive("b.lod"), changedToo ? m_original["b.lod"] : update);
