@@ -6,7 +6,9 @@
 #include "FileBesideProgram.h"
 #include "Originals.h"
 #include "Texts.h"
+#include "Utf16.h"
 #include "Win32System.h"
+#include "WideText.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -54,7 +56,7 @@ std::string& LastChosenFolder()
 
 bool IsFolder(const std::string& path)
 {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(WideOfUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -64,11 +66,12 @@ std::string StartFolder()
 {
     if (IsFolder(LastChosenFolder()))
         return LastChosenFolder();
-    char programs[MAX_PATH] = "";
-    if (!::SHGetSpecialFolderPathA(nullptr, programs, CSIDL_PROGRAM_FILES, FALSE))
+    wchar_t wide[MAX_PATH] = L"";
+    if (!::SHGetSpecialFolderPathW(nullptr, wide, CSIDL_PROGRAM_FILES, FALSE))
         return "";
+    const std::string programs = Utf8OfWide(wide);
     for (const char* usual : kUsualGameFolders)
-        if (const std::string folder = std::string(programs) + "\\" + usual; IsFolder(folder))
+        if (const std::string folder = programs + "\\" + usual; IsFolder(folder))
             return folder;
     return programs;
 }
@@ -81,8 +84,8 @@ int CALLBACK OnPickerEvent(HWND picker, UINT event, LPARAM, LPARAM start)
 {
     if (event != BFFM_INITIALIZED || !start)
         return 0;
-    ::SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
-    if (const HWND tree = ::FindWindowExA(picker, nullptr, WC_TREEVIEWA, nullptr))
+    ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, start);
+    if (const HWND tree = ::FindWindowExW(picker, nullptr, WC_TREEVIEWW, nullptr))
         if (const LPARAM item = ::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0))
             ::SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, item);
     return 0;
@@ -158,7 +161,7 @@ void CInstallDlg::SetStepState(int row, StepState state)
 void CInstallDlg::SetStatusText(const std::string& text)
 {
     ShowPendingProgress();
-    m_status.SetWindowText(text.c_str());
+    m_status.SetWindowText(AnsiOfText(text).c_str());
 }
 
 void CInstallDlg::SetProgressRange(int upper)
@@ -210,7 +213,7 @@ void CInstallDlg::ShowMessage(const std::string& text, const std::string& captio
 {
     ShowPendingProgress();
     const UINT iconType = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-    MessageBox(text.c_str(), caption.c_str(), MB_OK | iconType);
+    MessageBox(AnsiOfText(text).c_str(), caption.c_str(), MB_OK | iconType);
 }
 
 // Everything queued for the thread, WM_QUIT included, with no dialog keyboard
@@ -233,22 +236,23 @@ void CInstallDlg::PumpMessages()
 bool CInstallDlg::ChooseFolder(const std::string& title, std::string& folder)
 {
     ShowPendingProgress();
-    char displayName[MAX_PATH] = "";
-    BROWSEINFOA info = {};
+    wchar_t displayName[MAX_PATH] = L"";
+    BROWSEINFOW info = {};
     info.hwndOwner = m_hWnd;
     info.pszDisplayName = displayName;
-    info.lpszTitle = title.c_str();
+    const std::wstring wideTitle = WideOfText(title);
+    info.lpszTitle = wideTitle.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
-    const std::string start = StartFolder();
+    const std::wstring start = WideOfUtf8(StartFolder());
     info.lpfn = &OnPickerEvent;
     info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     CDialog::EndWaitCursor();
-    const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderA(&info));
+    const std::unique_ptr<ITEMIDLIST, TaskMemFree> chosen(::SHBrowseForFolderW(&info));
     CDialog::BeginWaitCursor();
     if (!chosen)
         return false;
-    char path[MAX_PATH] = "";
-    folder = ::SHGetPathFromIDListA(chosen.get(), path) ? path : "";
+    wchar_t path[MAX_PATH] = L"";
+    folder = ::SHGetPathFromIDListW(chosen.get(), path) ? Utf8OfWide(path) : "";
     if (!folder.empty())
         LastChosenFolder() = folder;
     return true;

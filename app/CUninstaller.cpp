@@ -4,8 +4,10 @@
 
 #include "CUninstallEntry.h"
 #include "Texts.h"
+#include "Utf16.h"
 #include "Uninstall.h"
 #include "Win32System.h"
+#include "WideText.h"
 
 #include <cstring>
 
@@ -76,20 +78,20 @@ void CUninstaller::Run()
         return Tell(text + texts::kTakeBackLater, false);
     }
     CUninstallEntry::Remove();
-    ::MoveFileExA(program.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    ::MoveFileExW(WideOfUtf8(program).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     const std::string folder = program.substr(0, program.find_last_of('\\'));
-    ::MoveFileExA(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); // empty by then
+    ::MoveFileExW(WideOfUtf8(folder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); // empty by then
     Tell(texts::kUninstalled, false);
 }
 
 bool CUninstaller::Ask(const std::string& text, unsigned defaultButton)
 {
-    return ::MessageBoxA(nullptr, text.c_str(), texts::kCaptionUninstall,
+    return ::MessageBoxA(nullptr, AnsiOfText(text).c_str(), texts::kCaptionUninstall,
                          MB_YESNO | MB_ICONQUESTION | defaultButton | MB_SETFOREGROUND) == IDYES;
 }
 
 void CUninstaller::Tell(const std::string& text, bool error)
 {
-    ::MessageBoxA(nullptr, text.c_str(), error ? texts::kCaptionError : texts::kCaptionUninstall,
+    ::MessageBoxA(nullptr, AnsiOfText(text).c_str(), error ? texts::kCaptionError : texts::kCaptionUninstall,
                   MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION) | MB_SETFOREGROUND);
 }

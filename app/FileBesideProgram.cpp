@@ -2,6 +2,8 @@
 
 #include "FileBesideProgram.h"
 
+#include "Utf16.h"
+
 namespace {
 
 std::string Joined(std::string folder, const char* name)
@@ -13,25 +15,25 @@ std::string Joined(std::string folder, const char* name)
 
 std::string CurrentDirectory()
 {
-    char directory[MAX_PATH] = "";
-    const DWORD length = ::GetCurrentDirectoryA(MAX_PATH, directory);
-    return length > 0 && length < MAX_PATH ? directory : "";
+    wchar_t directory[MAX_PATH] = L"";
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, directory);
+    return length > 0 && length < MAX_PATH ? Utf8OfWide(directory) : "";
 }
 
 // Empty when the program's path does not fit a path buffer.
 std::string ProgramFolder()
 {
-    char program[MAX_PATH] = "";
-    const DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    wchar_t program[MAX_PATH] = L"";
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return "";
-    std::string folder(program, length);
+    const std::string folder = Utf8OfWide(std::wstring(program, length));
     return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
 bool IsFile(const std::string& path)
 {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(WideOfUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -12,6 +12,7 @@
 #include "JsonWriter.h"
 #include "PatchStep.h"
 #include "TerminalSink.h"
+#include "PathText.h"
 #include "TerminalText.h"
 #include "Texts.h"
 
@@ -171,8 +172,8 @@ bool SameName(const std::string& a, const std::string& b)
 bool IsInside(const std::string& folder, const std::string& outer)
 {
     std::error_code failure;
-    const fs::path inner = fs::weakly_canonical(fs::path(folder), failure);
-    const fs::path around = fs::weakly_canonical(fs::path(outer), failure);
+    const fs::path inner = fs::weakly_canonical(PathOf(folder), failure);
+    const fs::path around = fs::weakly_canonical(PathOf(outer), failure);
     auto a = around.begin();
     auto i = inner.begin();
     for (; a != around.end() && i != inner.end(); ++a, ++i)

@@ -126,10 +126,11 @@ bool DigestOfFile(const std::string& path, std::uint64_t& size, std::string& sha
 bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePaths, const std::string& dataFolder,
                     const std::string& backupDir, std::string& error)
 {
-    const std::string manifestPath = NarrowPath(fs::path(backupDir) / CBackupManifest::kFileName);
+    const std::string manifestPath = NarrowPath(PathOf(backupDir) / PathOf(CBackupManifest::kFileName));
     CBackupManifest manifest;
     std::error_code failure;
-    if (fs::exists(fs::symlink_status(manifestPath, failure)) && !manifest.Load(manifestPath, error)) {
+    if (fs::exists(fs::symlink_status(PathOf(manifestPath), failure)) &&
+        !manifest.Load(system, manifestPath, error)) {
         error = Quoted(manifestPath) + " " + error + "; give a new backup folder";
         return false;
     }
@@ -144,8 +145,8 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
             error = Quoted(archive) + " cannot be backed up from the data folder " + Quoted(dataFolder);
             return false;
         }
-        const std::string backup = NarrowPath(fs::path(backupDir) / relative);
-        const fs::file_status status = fs::symlink_status(backup, failure);
+        const std::string backup = NarrowPath(PathOf(backupDir) / PathOf(relative));
+        const fs::file_status status = fs::symlink_status(PathOf(backup), failure);
         if (!fs::exists(status)) {
             copies.emplace_back(archive, name);
             continue;
@@ -159,11 +160,11 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
         manifest.Put(kept);
     }
     for (const auto& [archive, name] : copies) {
-        const fs::path relative = fs::path(NativePath(name));
-        const std::string backup = NarrowPath(fs::path(backupDir) / relative);
+        const fs::path relative = PathOf(NativePath(name));
+        const std::string backup = NarrowPath(PathOf(backupDir) / relative);
         const std::string aside = backup + kPartialSuffix;
         CBackupManifest::File copy{name, 0, {}, {}, {}};
-        if (!MakeFolders(backupDir, relative.parent_path())) {
+        if (!MakeFolders(PathOf(backupDir), relative.parent_path())) {
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside);
             return false;
         }
@@ -171,7 +172,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside) + ": " + why;
             return false;
         }
-        copy.size = fs::file_size(aside, failure);
+        copy.size = fs::file_size(PathOf(aside), failure);
         if (failure || !system.MoveOver(aside, backup)) {
             const std::string why = failure ? failure.message() : system.LastErrorText();
             CFileStream::Remove(aside);

@@ -64,7 +64,7 @@ enum class PathKind { Missing, Folder, File };
 PathKind KindOf(const std::string& path)
 {
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
+    const fs::file_status status = fs::status(PathOf(path), error);
     if (error || !fs::exists(status))
         return PathKind::Missing;
     return fs::is_directory(status) ? PathKind::Folder : PathKind::File;
@@ -87,7 +87,7 @@ using ArchivesByName = std::map<std::string, std::vector<std::string>>;
 bool ListArchives(const std::string& folder, ArchivesByName& archives)
 {
     std::error_code error;
-    for (fs::directory_iterator item(folder, error), end; !error && item != end; item.increment(error)) {
+    for (fs::directory_iterator item(PathOf(folder), error), end; !error && item != end; item.increment(error)) {
         std::error_code typeError;
         const std::string name = NarrowPath(item->path().filename());
         if (item->is_regular_file(typeError) && IsLodName(name))
@@ -133,7 +133,7 @@ std::optional<int> FindPairs(const std::string& original, const std::string& tra
     if (originalKind != translatedKind)
         return UsageError("ORIGINAL and TRANSLATED must both be folders or both be archives", kUsage);
     if (originalKind == PathKind::File) {
-        pairs.push_back({NarrowPath(fs::path(translated).filename()), original, translated});
+        pairs.push_back({NarrowPath(PathOf(translated).filename()), original, translated});
         return std::nullopt;
     }
     ArchivesByName originals;
@@ -149,7 +149,8 @@ bool IsOneOf(const std::string& output, const std::vector<ArchivePair>& pairs)
 {
     std::error_code error;
     for (const ArchivePair& pair : pairs)
-        if (fs::equivalent(output, pair.originalPath, error) || fs::equivalent(output, pair.translatedPath, error))
+        if (fs::equivalent(PathOf(output), PathOf(pair.originalPath), error) ||
+            fs::equivalent(PathOf(output), PathOf(pair.translatedPath), error))
             return true;
     return false;
 }
@@ -168,7 +169,7 @@ bool WritePatchFile(const std::string& path, const std::string& bytes, std::stri
         return true;
     why = written ? system.LastErrorText() : out.ErrorText();
     out.Close();
-    std::remove(aside.c_str());
+    CFileStream::Remove(aside);
     return false;
 }
 
@@ -296,7 +297,7 @@ void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
 // to do instead.
 bool OutputFolderExists(const std::string& output)
 {
-    const fs::path folder = fs::path(output).parent_path();
+    const fs::path folder = PathOf(output).parent_path();
     std::error_code error;
     if (folder.empty() || fs::is_directory(folder, error))
         return true;

@@ -6,7 +6,9 @@
 #include "EntryFiles.h"
 #include "EntryKind.h"
 #include "GamePaths.h"
+#include "FileStream.h"
 #include "JsonWriter.h"
+#include "PathText.h"
 #include "TerminalText.h"
 
 #include <cstdio>
@@ -106,14 +108,14 @@ bool IsSafeFileName(const std::string& name)
 bool IsSymlink(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, error));
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(PathOf(path), error));
 }
 
 bool MakeFolder(const std::string& folder)
 {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    std::filesystem::create_directories(PathOf(folder), error);
+    return std::filesystem::is_directory(PathOf(folder), error);
 }
 
 // The name makes the file name as the file system spells it (UTF-8 here).
@@ -150,7 +152,7 @@ bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
     if (out.Write(file.bytes.data(), file.bytes.size()) && out.Close())
         return true;
     out.Close();
-    std::remove(path.c_str());
+    CFileStream::Remove(path);
     ReportFailure("cannot write \"" + TerminalText(path, {job.outDir}) + "\": " + out.ErrorText(), path,
                   out.ErrorText());
     return false;
@@ -167,7 +169,7 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     if ((job.whole ? archive.CopyEntry(entry, true, out) : archive.CopyContent(entry, out, problem)) && out.Close())
         return true;
     out.Close();
-    std::remove(path.c_str());
+    CFileStream::Remove(path);
     // What failed is the writing where the new file keeps a reason, else the archive's reading.
     const std::string reason =
         out.ErrorText().empty() ? "reading the archive: " + archive.ErrorText() : out.ErrorText();

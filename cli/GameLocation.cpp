@@ -47,13 +47,13 @@ std::string GameDirMistake(const std::string& dir)
     namespace fs = std::filesystem;
     const std::string shown = "--game-dir " + TerminalText(dir, {dir});
     std::error_code error;
-    if (!fs::is_directory(dir, error))
+    if (!fs::is_directory(PathOf(dir), error))
         return shown + ": no such folder; give the game's folder, the one that holds Data";
     const std::string gameDir = WithSeparator(dir);
     CConsoleSystem system;
-    if (fs::is_directory(system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size()), error))
+    if (fs::is_directory(PathOf(system.FindPath(NativePath(DataFolderOf(gameDir)), gameDir.size())), error))
         return {};
-    const fs::path folder = fs::path(gameDir).parent_path(); // without the separator
+    const fs::path folder = PathOf(gameDir).parent_path(); // without the separator
     if (EqualsAsciiNoCase(NarrowPath(folder.filename()), texts::kDataFolder)) {
         const std::string parent = folder.has_parent_path() ? NarrowPath(folder.parent_path()) : ".";
         return shown + " is the game's data folder; give the folder that holds it: --game-dir " +
@@ -111,10 +111,10 @@ std::optional<std::string> LocatePatch(const std::string& gameDir)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    if (fs::is_regular_file(texts::kPatchFileName, error))
+    if (fs::is_regular_file(PathOf(texts::kPatchFileName), error))
         return texts::kPatchFileName;
-    const fs::path gameFolder = fs::path(gameDir).parent_path(); // gameDir ends in a separator
-    const fs::path beside = gameFolder.parent_path() / texts::kPatchFileName;
+    const fs::path gameFolder = PathOf(gameDir).parent_path(); // gameDir ends in a separator
+    const fs::path beside = gameFolder.parent_path() / PathOf(texts::kPatchFileName);
     if (gameFolder.has_parent_path() && fs::is_regular_file(beside, error))
         return NarrowPath(beside);
     std::string where = "in the current folder";

@@ -8,6 +8,7 @@
 #include "EntryCompression.h"
 #include "FileStream.h"
 #include "LodWriter.h"
+#include "PathText.h"
 #include "PatchWriter.h"
 
 #include <algorithm>
@@ -255,7 +256,7 @@ constexpr char kReadme[] =
 bool MakeFolder(const std::string& path)
 {
     std::error_code error;
-    std::filesystem::create_directory(path, error); // no error when it is a folder already
+    std::filesystem::create_directory(PathOf(path), error); // no error when it is a folder already
     return !error;
 }
 

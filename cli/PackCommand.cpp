@@ -6,6 +6,7 @@
 #include "ConsoleSystem.h"
 #include "EntryFiles.h"
 #include "EntryKind.h"
+#include "FileStream.h"
 #include "JsonWriter.h"
 #include "PathText.h"
 #include "TerminalText.h"
@@ -59,7 +60,7 @@ struct PackedEntry {
 
 std::string FileNameOf(const std::string& path)
 {
-    return NarrowPath(fs::path(path).filename());
+    return NarrowPath(PathOf(path).filename());
 }
 
 bool IsFontName(const std::string& name)
@@ -123,7 +124,7 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
     std::map<std::size_t, std::string> fileOf; // entry index -> file
     bool ok = true;
     for (const std::string& file : files) {
-        if (std::error_code error; !fs::exists(fs::symlink_status(file, error))) {
+        if (std::error_code error; !fs::exists(fs::symlink_status(PathOf(file), error))) {
             ReportMissingFile(file, archivePath);
             ok = false;
             continue;
@@ -230,7 +231,7 @@ bool WriteArchive(CArchiveReader& archive, const std::vector<PackedEntry>& packe
 bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, const std::string& path)
 {
     const std::string temp = path + ".part";
-    std::remove(temp.c_str()); // a link there is removed, not followed
+    CFileStream::Remove(temp); // a link there is removed, not followed
     CFileStream out;
     bool written = out.Open(temp, "wb") && WriteArchive(archive, packed, out) && out.Commit();
     written = out.Close() && written;
@@ -295,7 +296,7 @@ int Run(const std::vector<std::string>& args)
     if (!output || output->empty())
         return UsageError("pack needs the new archive: -o NEW", kUsage);
     std::error_code error;
-    if (fs::equivalent(*output, line.Positionals()[0], error))
+    if (fs::equivalent(PathOf(*output), PathOf(line.Positionals()[0]), error))
         return UsageError("-o names the archive itself; pack writes a copy", kUsage);
 
     const std::string& path = line.Positionals()[0];

@@ -1,21 +1,20 @@
 #include "PathText.h"
 
+#include "Utf16.h"
+
+std::filesystem::path PathOf(const std::string& path)
+{
 #ifdef _WIN32
-#include <windows.h>
+    return std::filesystem::path(WideOfUtf8(path));
+#else
+    return std::filesystem::path(path);
 #endif
+}
 
 std::string NarrowPath(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    const std::wstring wide = path.wstring();
-    if (wide.empty())
-        return {};
-    const int length =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length, nullptr,
-                        nullptr);
-    return narrow;
+    return Utf8OfWide(path.wstring());
 #else
     return path.string();
 #endif
@@ -24,7 +23,7 @@ std::string NarrowPath(const std::filesystem::path& path)
 std::string AbsolutePath(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), error);
     return error ? path : NarrowPath(absolute);
 }
 

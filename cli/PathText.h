@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <string>
 
-// A path as the narrow file functions (fopen, the engine) take it. On Windows
-// std::filesystem reads narrow names in the ANSI code page but gives them back
-// as UTF-8; this gives them back in the ANSI code page too.
+// Inside the program a path is a string of UTF-8 (engine/Utf16.h). On Windows
+// std::filesystem converts a narrow string through the C library's locale,
+// which holds few letters: a path is built from UTF-16 there, and read back
+// as UTF-8.
+std::filesystem::path PathOf(const std::string& path);
 std::string NarrowPath(const std::filesystem::path& path);
 
 // The path from the root, as the narrow file functions take it; the path

@@ -72,16 +72,16 @@ struct BackupFile {
 
 // An original kept by an installation, which hashed nothing: its size and
 // write time stand for its bytes.
-bool CheckStamp(const BackupFile& file, const std::string& shown)
+bool CheckStamp(ISystem& system, const BackupFile& file, const std::string& shown)
 {
-    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(file.path);
+    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(system, file.path);
     if (!file.recorded.writeTime || !stamp)
         return Refuse("cannot read " + shown, file.path);
     if (stamp->size != file.recorded.size)
         return Refuse(shown + " has " + std::to_string(stamp->size) + " bytes, the manifest says " +
                           std::to_string(file.recorded.size),
                       file.path);
-    if (stamp->writeTime != *file.recorded.writeTime)
+    if (!SameWriteTime(*file.recorded.writeTime, stamp->writeTime, stamp->localTimes))
         return Refuse(shown + " has changed since the manifest recorded it", file.path);
     return true;
 }
@@ -103,16 +103,16 @@ bool CheckDigest(const BackupFile& file, const std::string& shown)
 
 // Whether the file is what the manifest recorded and reads as an archive.
 // The file itself must be a regular file: a link could bring in anything.
-bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
+bool CheckFile(ISystem& system, const BackupFile& file, const std::vector<std::string>& given)
 {
     const std::string shown = "\"" + TerminalText(file.path, given) + "\"";
     std::error_code failure;
-    const fs::file_status status = fs::symlink_status(file.path, failure);
+    const fs::file_status status = fs::symlink_status(PathOf(file.path), failure);
     if (!fs::exists(status))
         return Refuse(shown + " is missing", file.path);
     if (!fs::is_regular_file(status))
         return Refuse(shown + " is not a regular file", file.path);
-    if (file.recorded.sha256.empty() ? !CheckStamp(file, shown) : !CheckDigest(file, shown))
+    if (file.recorded.sha256.empty() ? !CheckStamp(system, file, shown) : !CheckDigest(file, shown))
         return false;
     CArchiveReader archive;
     std::string error;
@@ -123,35 +123,34 @@ bool CheckFile(const BackupFile& file, const std::vector<std::string>& given)
 
 // The manifest's files, every one checked before anything is touched. Files
 // in the folder that it does not name (notes, anything added) are left alone.
-bool CheckBackup(const std::string& backupDir, std::vector<BackupFile>& files)
+bool CheckBackup(ISystem& system, const std::string& backupDir, std::vector<BackupFile>& files)
 {
     const std::vector<std::string> given = {backupDir};
     std::error_code failure;
-    if (!fs::is_directory(backupDir, failure))
+    if (!fs::is_directory(PathOf(backupDir), failure))
         return Refuse("\"" + TerminalText(backupDir, given) + "\" is not a folder", backupDir);
-    const std::string manifestPath = NarrowPath(fs::path(backupDir) / CBackupManifest::kFileName);
+    const std::string manifestPath = NarrowPath(PathOf(backupDir) / PathOf(CBackupManifest::kFileName));
     CBackupManifest manifest;
     std::string error;
-    if (!manifest.Load(manifestPath, error))
+    if (!manifest.Load(system, manifestPath, error))
         return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
                           "; only a backup that 'lodpatch apply --backup' completed can be restored",
                       manifestPath);
     if (std::string bad; !manifest.HasOnlyArchiveNames(bad))
-        return Refuse("\"" + TerminalText(NarrowPath(fs::path(backupDir) / NativePath(bad)), given) +
+        return Refuse("\"" + TerminalText(NarrowPath(PathOf(backupDir) / PathOf(NativePath(bad))), given) +
                           "\" cannot name an archive",
                       manifestPath);
-    CConsoleSystem system;
     for (const CBackupManifest::File& recorded : manifest.Files()) {
-        const std::string path = NarrowPath(fs::path(backupDir) / NativePath(recorded.name));
+        const std::string path = NarrowPath(PathOf(backupDir) / PathOf(NativePath(recorded.name)));
         // A folder of the backup that is a link would bring in files from anywhere.
-        if (system.PassesLink(NarrowPath(fs::path(backupDir) / ""), NativePath(recorded.name)))
+        if (system.PassesLink(NarrowPath(PathOf(backupDir) / ""), NativePath(recorded.name)))
             return Refuse("\"" + TerminalText(path, given) + "\" lies behind a folder that is a link", path);
         files.push_back({recorded, path});
     }
     if (files.empty())
         return Refuse("the manifest of \"" + TerminalText(backupDir, given) + "\" names no files", manifestPath);
     for (const BackupFile& file : files)
-        if (!CheckFile(file, given))
+        if (!CheckFile(system, file, given))
             return false;
     return true;
 }
@@ -230,7 +229,7 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" lies behind a folder that is a link",
                           archives.back());
         std::error_code failure;
-        if (!fs::is_regular_file(fs::symlink_status(archives.back(), failure)))
+        if (!fs::is_regular_file(fs::symlink_status(PathOf(archives.back()), failure)))
             return Refuse("\"" + TerminalText(archives.back(), given) + "\" is not an archive in the data folder",
                           archives.back());
     }
@@ -295,7 +294,7 @@ bool RestoreInstallation(ISystem& system, IStatusSink& sink, const std::string& 
 std::optional<std::string> HolderOf(const std::string& folder)
 {
     std::error_code failure;
-    const fs::path real = fs::canonical(fs::path(folder), failure);
+    const fs::path real = fs::canonical(PathOf(folder), failure);
     if (failure)
         return std::nullopt;
     return COriginals::GameDirOf(NarrowPath(real));
@@ -304,7 +303,7 @@ std::optional<std::string> HolderOf(const std::string& folder)
 bool SameFolder(const std::string& a, const std::string& b)
 {
     std::error_code failure;
-    return fs::equivalent(fs::path(a), fs::path(b), failure);
+    return fs::equivalent(PathOf(a), PathOf(b), failure);
 }
 
 // Paths not yet known are null: the run failed before it found them.
@@ -345,6 +344,7 @@ int Run(const std::vector<std::string>& args)
     CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
     const std::optional<std::string> holder = HolderOf(backupDir);
     const bool located = line.Value(kGameDirOption) || line.Value(kWinePrefixOption) || !holder;
+    CConsoleSystem system;
     std::vector<BackupFile> files;
     std::optional<std::string> gameDir;
     // An installation's originals, of the game located: the uninstall.
@@ -354,13 +354,12 @@ int Run(const std::vector<std::string>& args)
                               }());
     if (installation)
         gameDir = holder;
-    else if (!CheckBackup(backupDir, files))
+    else if (!CheckBackup(system, backupDir, files))
         gameDir.reset();
     else if (!holder)
         gameDir = LocateGameDir(line, sink, {}); // no patch: any registered folder
     std::vector<std::string> restored;
     std::vector<std::string> kept;
-    CConsoleSystem system;
     const std::vector<std::string> given = {gameDir.value_or(""), backupDir};
     const bool ok = gameDir && (installation ? RestoreInstallation(system, sink, *gameDir, line.Has("--changed-too"),
                                                                    given, restored, kept)

@@ -2,9 +2,11 @@
 #include "CommandLine.h"
 #include "DidYouMean.h"
 #include "TerminalText.h"
+#include "Utf16.h"
 #include "Version.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -141,6 +143,26 @@ int Run(const std::vector<std::string>& args)
     return RunCommand(*command, rest);
 }
 
+// The arguments as the program keeps names, UTF-8. On Windows they are read
+// as UTF-16: the narrow argv holds them in the ANSI code page, which cannot
+// hold every folder name.
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(CommandLineToArgvW(GetCommandLineW(), &count),
+                                                             &LocalFree);
+    std::vector<std::string> args;
+    for (int i = 1; wide && i < count; ++i)
+        args.push_back(Utf8OfWide(wide.get()[i]));
+    return args;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +170,5 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     SetConsoleOutputCP(CP_UTF8); // the terminal texts are UTF-8, as on Linux
 #endif
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return FlushOutput("lodpatch", Run(args));
+    return FlushOutput("lodpatch", Run(Arguments(argc, argv)));
 }

@@ -5,17 +5,18 @@
 #include "ISystem.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <string_view>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
 constexpr char kVersion1[] = "lodpatch backup 1";
 constexpr char kVersion2[] = "lodpatch backup 2";
+constexpr char kVersion3[] = "lodpatch backup 3";
+// Version 2's times were the C++ library's file clock, which counts from 2174.
+constexpr std::int64_t kVersion2Epoch = 6437664000;
+constexpr std::int64_t kHour = 3600;
 constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
 constexpr char kUnknown[] = "-";
 
@@ -67,7 +68,7 @@ bool ParseVersion1(const std::string& line, CBackupManifest::File& file)
     return ParseUnsigned(fields[1], file.size);
 }
 
-bool ParseVersion2(const std::string& line, CBackupManifest::File& file)
+bool ParseVersion3(const std::string& line, CBackupManifest::File& file)
 {
     std::vector<std::string> fields;
     if (!SplitLine(line, 4, fields, file.name) || !ParseUnsigned(fields[1], file.size))
@@ -87,6 +88,17 @@ bool ParseVersion2(const std::string& line, CBackupManifest::File& file)
            ParseSigned(fields[3].substr(colon + 1), installed.writeTime);
 }
 
+bool ParseVersion2(const std::string& line, CBackupManifest::File& file)
+{
+    if (!ParseVersion3(line, file))
+        return false;
+    if (file.writeTime)
+        *file.writeTime += kVersion2Epoch;
+    if (file.installed)
+        file.installed->writeTime += kVersion2Epoch;
+    return true;
+}
+
 bool IsVersion1(const CBackupManifest::File& file)
 {
     return !file.sha256.empty() && !file.writeTime && !file.installed;
@@ -103,16 +115,15 @@ std::string Version2Line(const CBackupManifest::File& file)
 
 } // namespace
 
-bool CBackupManifest::Load(const std::string& path, std::string& error)
+bool CBackupManifest::Load(ISystem& system, const std::string& path, std::string& error)
 {
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, failure);
-    if (!std::filesystem::exists(status)) {
+    const ISystem::EntryKind kind = system.Examine(path).kind;
+    if (kind == ISystem::EntryKind::Missing) {
         error = "is missing";
         return false;
     }
     CFileStream in;
-    if (!std::filesystem::is_regular_file(status) || !in.Open(path, "rb") || in.Size() > kMaxManifestBytes) {
+    if (kind != ISystem::EntryKind::File || !in.Open(path, "rb") || in.Size() > kMaxManifestBytes) {
         error = "cannot be read";
         return false;
     }
@@ -123,15 +134,17 @@ bool CBackupManifest::Load(const std::string& path, std::string& error)
     }
     m_files.clear();
     std::size_t begin = 0;
-    bool version2 = false;
+    int version = 0;
     for (std::size_t number = 0; begin < text.size(); ++number) {
         const std::size_t end = text.find('\n', begin);
         const std::string line = text.substr(begin, end - begin);
         File file;
-        version2 = number == 0 ? line == kVersion2 : version2;
-        const bool valid = end != std::string::npos &&
-                           (number == 0 ? line == kVersion1 || version2
-                                        : (version2 ? ParseVersion2(line, file) : ParseVersion1(line, file)));
+        if (number == 0)
+            version = line == kVersion1 ? 1 : line == kVersion2 ? 2 : line == kVersion3 ? 3 : 0;
+        const bool valid = end != std::string::npos && (number == 0 ? version != 0
+                                                                    : (version == 3   ? ParseVersion3(line, file)
+                                                                       : version == 2 ? ParseVersion2(line, file)
+                                                                                      : ParseVersion1(line, file)));
         if (!valid) {
             error = "is damaged at line " + std::to_string(number + 1);
             return false;
@@ -152,7 +165,7 @@ bool CBackupManifest::Save(ISystem& system, const std::string& path) const
     bool version1 = true;
     for (const File& file : m_files)
         version1 = version1 && IsVersion1(file);
-    std::string text = std::string(version1 ? kVersion1 : kVersion2) + "\n";
+    std::string text = std::string(version1 ? kVersion1 : kVersion3) + "\n";
     for (const File& file : m_files)
         text +=
             (version1 ? file.sha256 + " " + std::to_string(file.size) + " " + file.name : Version2Line(file)) + "\n";
@@ -162,7 +175,7 @@ bool CBackupManifest::Save(ISystem& system, const std::string& path) const
         system.MoveOver(aside, path))
         return true;
     out.Close();
-    std::remove(aside.c_str());
+    system.RemoveFile(aside);
     return false;
 }
 
@@ -248,17 +261,23 @@ bool CBackupManifest::HasOnlyArchiveNames(std::string& bad) const
     return true;
 }
 
-std::optional<CBackupManifest::Stamp> FileStamp(const std::string& path)
+bool CBackupManifest::Stamp::operator==(const Stamp& other) const
 {
-    namespace fs = std::filesystem;
-    std::error_code failure;
-    if (!fs::is_regular_file(fs::symlink_status(path, failure)))
+    return size == other.size && SameWriteTime(writeTime, other.writeTime, localTimes || other.localTimes);
+}
+
+std::optional<CBackupManifest::Stamp> FileStamp(ISystem& system, const std::string& path)
+{
+    const ISystem::Entry entry = system.Examine(path);
+    if (entry.kind != ISystem::EntryKind::File)
         return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, failure);
-    if (failure)
-        return std::nullopt;
-    const fs::file_time_type time = fs::last_write_time(path, failure);
-    if (failure)
-        return std::nullopt;
-    return CBackupManifest::Stamp{size, std::chrono::floor<std::chrono::seconds>(time.time_since_epoch()).count()};
+    return CBackupManifest::Stamp{entry.size, entry.writeTime, entry.localTimes};
+}
+
+bool SameWriteTime(std::int64_t recorded, std::int64_t now, bool localTimes)
+{
+    if (!localTimes)
+        return recorded == now;
+    const std::int64_t apart = std::llabs(now - recorded);
+    return apart <= 1 || std::llabs(apart - kHour) <= 1;
 }

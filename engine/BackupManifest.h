@@ -15,11 +15,13 @@ class ISystem;
 // "lodpatch backup 1", then one line per file: its SHA-256 (64 hex digits), a
 // space, its size in bytes, a space, and its path relative to the backup
 // folder with '/' between folders. Version 2, the originals an installation
-// keeps, which it does not read through to hash: the line "lodpatch backup 2",
+// keeps, which it does not read through to hash: the line "lodpatch backup 3",
 // then per file five fields and the path, each field "-" where unknown: the
-// SHA-256, the size, the write time (whole seconds, as FileStamp gives it),
-// and the archive in the data folder as the installation left it, its size and
-// write time joined by ':'.
+// SHA-256, the size, the write time (whole seconds since 1970 in UTC, as
+// FileStamp gives it), and the archive in the data folder as the installation
+// left it, its size and write time joined by ':'. Version 2 is version 3 with
+// the times counted from 2174 (the C++ library's file clock, which wrote it);
+// it is read into version 3's times.
 class CBackupManifest {
 public:
     static constexpr char kFileName[] = "lodpatch-backup.txt";
@@ -27,7 +29,8 @@ public:
     struct Stamp {
         std::uint64_t size = 0;
         std::int64_t writeTime = 0;
-        bool operator==(const Stamp& other) const { return size == other.size && writeTime == other.writeTime; }
+        bool localTimes = false; // read from a volume that keeps local times (FAT)
+        bool operator==(const Stamp& other) const;
         bool operator!=(const Stamp& other) const { return !(*this == other); }
     };
 
@@ -42,7 +45,7 @@ public:
     // False, with the reason in error ("is missing", "is damaged at line 3"),
     // when the file is missing, not a regular file, or not a manifest line
     // for line.
-    bool Load(const std::string& path, std::string& error);
+    bool Load(ISystem& system, const std::string& path, std::string& error);
     // Written aside, pushed to the disk and renamed over `path`; as version 1
     // when every file has its SHA-256 and nothing else.
     bool Save(ISystem& system, const std::string& path) const;
@@ -73,4 +76,10 @@ private:
 // The size and write time of a file (not followed through a link); nothing
 // when it is no regular file. Whole seconds, so that Windows and Linux read
 // the same time of the same file.
-std::optional<CBackupManifest::Stamp> FileStamp(const std::string& path);
+std::optional<CBackupManifest::Stamp> FileStamp(ISystem& system, const std::string& path);
+
+// Whether a write time read now is the one recorded. Times are UTC, which a
+// daylight-saving change does not move; but a volume that keeps local times
+// (FAT) is read through today's offset, exactly an hour off across such a
+// change, and keeps times to two seconds only.
+bool SameWriteTime(std::int64_t recorded, std::int64_t now, bool localTimes);

@@ -1,6 +1,7 @@
 #include "FileStream.h"
 
 #include "FileCalls.h"
+#include "Utf16.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,26 +55,46 @@ bool TellOf(std::FILE* file, std::uint64_t& position)
     return true;
 }
 
+// On Windows every path reaches the C runtime's wide calls: its narrow ones
+// read the code page, which cannot hold every name.
+std::FILE* OpenPath(const std::string& path, const char* mode)
+{
+#ifdef _WIN32
+    return _wfopen(WideOfUtf8(path).c_str(), WideOfUtf8(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+int UnlinkPath(const std::string& path)
+{
+#ifdef _WIN32
+    return _wunlink(WideOfUtf8(path).c_str());
+#else
+    return ::unlink(path.c_str());
+#endif
+}
+
 // Removing a name never touches what a link points at, and fails on a folder,
 // which the exclusive creation then refuses too.
 std::FILE* CreateExclusive(const std::string& path)
 {
 #ifdef _WIN32
-    _unlink(path.c_str());
-    const int fd =
-        _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    UnlinkPath(path);
+    const int fd = _wopen(WideOfUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
     std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (fd >= 0 && file == nullptr)
         _close(fd);
 #else
-    ::unlink(path.c_str());
+    UnlinkPath(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (fd >= 0 && file == nullptr)
         ::close(fd);
 #endif
     if (fd >= 0 && file == nullptr)
-        std::remove(path.c_str());
+        UnlinkPath(path);
     return file;
 }
 
@@ -113,7 +134,7 @@ bool CFileStream::Open(const std::string& path, const char* mode, Reading readin
 {
     Close();
     errno = 0;
-    return Opened(CFileCalls::Allowed("open") ? std::fopen(path.c_str(), mode) : nullptr, reading);
+    return Opened(CFileCalls::Allowed("open") ? OpenPath(path, mode) : nullptr, reading);
 }
 
 bool CFileStream::Create(const std::string& path)
@@ -132,11 +153,7 @@ bool CFileStream::Remove(const std::string& path)
 {
     if (!CFileCalls::Allowed("remove"))
         return false;
-#ifdef _WIN32
-    return _unlink(path.c_str()) == 0;
-#else
-    return ::unlink(path.c_str()) == 0;
-#endif
+    return UnlinkPath(path) == 0;
 }
 
 // `file` is what an open call returned: null leaves its errno as the reason.

@@ -1,6 +1,7 @@
 #include "GamePaths.h"
 
 #include "Texts.h"
+#include "Utf16.h"
 
 #include <algorithm>
 
@@ -53,7 +54,8 @@ bool IsSafeArchiveName(const std::string& name)
 
 std::optional<std::string> JoinPath(const std::string& folder, const std::string& name)
 {
-    if (folder.size() + name.size() >= kMaxPath)
+    // Windows counts its limit in UTF-16 units, not in the UTF-8 bytes.
+    if (Utf16Length(folder + name) >= kMaxPath)
         return std::nullopt;
     return NativePath(folder + name);
 }

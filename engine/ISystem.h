@@ -58,6 +58,26 @@ public:
     // cannot be examined.
     virtual bool PassesLink(const std::string& folder, const std::string& relative) = 0;
 
+    // What a path names, the path itself examined: a link (on Windows any
+    // reparse point: a symbolic link, a junction, a mount point) is a Link,
+    // never followed. Other, too, when the path cannot be examined.
+    enum class EntryKind { Missing, File, Folder, Link, Other };
+    struct Entry {
+        EntryKind kind = EntryKind::Missing;
+        std::uint64_t size = 0;     // of a file
+        std::int64_t writeTime = 0; // seconds since 1970 in UTC, as the file system keeps it
+        bool localTimes = false;    // the volume keeps local times (FAT), where the system tells
+    };
+    virtual Entry Examine(const std::string& path) = 0;
+    // Makes the folder unless something has its name; true when `path` is then
+    // a folder itself, not a link to one.
+    virtual bool MakeFolder(const std::string& path) = 0;
+    // Removes a file's name, or a link itself, never what a link points at;
+    // never a folder.
+    virtual bool RemoveFile(const std::string& path) = 0;
+    // Removes a folder, only when it is empty.
+    virtual bool RemoveFolder(const std::string& path) = 0;
+
     // What the check before an installation learns of an archive without
     // opening it for reading (a FIFO would block, a device would never end).
     enum class FileState { Replaceable, Missing, NotAFile, Locked };

@@ -7,11 +7,6 @@
 #include "ISystem.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,15 +18,6 @@ std::string SystemName(std::string name)
 {
     std::replace(name.begin(), name.end(), '/', kPathSeparator);
     return name;
-}
-
-// A folder made here, or found, that is a folder itself and not a link that
-// would carry the originals elsewhere.
-bool MakeFolder(const std::string& folder)
-{
-    std::error_code failure;
-    fs::create_directory(folder, failure);
-    return fs::is_directory(fs::symlink_status(folder, failure));
 }
 
 } // namespace
@@ -88,8 +74,8 @@ std::string COriginals::KeptPath(const std::string& name) const
 bool COriginals::Keep(const std::vector<std::string>& archives, std::uint64_t needed)
 {
     std::string error;
-    if (std::error_code failure;
-        fs::exists(fs::symlink_status(ManifestPath(), failure)) && !m_manifest.Load(ManifestPath(), error))
+    if (m_system.Examine(ManifestPath()).kind != ISystem::EntryKind::Missing &&
+        !m_manifest.Load(m_system, ManifestPath(), error))
         return false; // a damaged manifest is never written over: its originals may be all there is
     for (const std::string& archive : archives) {
         if (archive.compare(0, m_dataFolder.size(), m_dataFolder) != 0)
@@ -114,8 +100,8 @@ bool COriginals::Keep(const std::vector<std::string>& archives, std::uint64_t ne
 bool COriginals::StillHolds(const CBackupManifest::File& kept, const std::string& archive) const
 {
     return kept.writeTime && kept.installed &&
-           FileStamp(KeptPath(kept.name)) == CBackupManifest::Stamp{kept.size, *kept.writeTime} &&
-           FileStamp(archive) == *kept.installed;
+           FileStamp(m_system, KeptPath(kept.name)) == CBackupManifest::Stamp{kept.size, *kept.writeTime} &&
+           FileStamp(m_system, archive) == *kept.installed;
 }
 
 // Whatever lies under the kept name is a leftover of a keeping cut short, or
@@ -126,17 +112,17 @@ bool COriginals::KeepOne(const std::string& archive, const std::string& name, st
     if (!MakeFolders(name))
         return false;
     const std::string kept = KeptPath(name);
-    std::remove(kept.c_str());
+    m_system.RemoveFile(kept);
     m_added.push_back(name);
     bool linked = m_system.LinkFile(archive, kept);
     if (!linked) {
-        const std::optional<CBackupManifest::Stamp> original = FileStamp(archive);
+        const std::optional<CBackupManifest::Stamp> original = FileStamp(m_system, archive);
         if (!original || m_system.FreeSpace(m_folder) < needed + m_copied + original->size ||
             !CopyFileDurably(archive, kept, {original->size, {}}))
             return false;
         m_copied += original->size;
     }
-    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(kept);
+    const std::optional<CBackupManifest::Stamp> stamp = FileStamp(m_system, kept);
     if (!stamp)
         return false;
     CBackupManifest::File file;
@@ -167,12 +153,13 @@ bool COriginals::SyncFolders()
 
 bool COriginals::MakeFolders(const std::string& name) const
 {
-    if (!MakeFolder(ProgramFolderOf(m_gameDir)) || !MakeFolder(m_folder))
+    // Each a folder itself, not a link that would carry the originals elsewhere.
+    if (!m_system.MakeFolder(ProgramFolderOf(m_gameDir)) || !m_system.MakeFolder(m_folder))
         return false;
     const std::string path = SystemName(name);
     for (std::size_t end = path.find(kPathSeparator); end != std::string::npos;
          end = path.find(kPathSeparator, end + 1))
-        if (!MakeFolder(m_folder + path.substr(0, end)))
+        if (!m_system.MakeFolder(m_folder + path.substr(0, end)))
             return false;
     return true;
 }
@@ -187,7 +174,7 @@ bool COriginals::Record(const std::vector<std::string>& archives)
     for (const std::string& archive : archives) {
         const std::string name = ManifestName(archive.substr(m_dataFolder.size()));
         const CBackupManifest::File* kept = m_manifest.Find(name);
-        const std::optional<CBackupManifest::Stamp> installed = FileStamp(archive);
+        const std::optional<CBackupManifest::Stamp> installed = FileStamp(m_system, archive);
         if (!kept || !installed)
             return false;
         CBackupManifest::File file = *kept;
@@ -205,19 +192,18 @@ void COriginals::Forget()
         m_manifest.Remove(name);
     const bool empty = m_manifest.Files().empty();
     if (empty) {
-        std::remove(ManifestPath().c_str());
+        m_system.RemoveFile(ManifestPath());
         m_system.SyncFolder(m_folder);
     } else if (!m_added.empty() && !Save()) {
         m_added.clear(); // the manifest on the disk may still name them: they stay
         return;
     }
     for (const std::string& name : m_added)
-        std::remove(KeptPath(name).c_str());
+        m_system.RemoveFile(KeptPath(name));
     m_added.clear();
     m_copied = 0;
     if (empty) {
-        std::error_code failure;
-        fs::remove(m_folder, failure); // each only when empty
-        fs::remove(ProgramFolderOf(m_gameDir), failure);
+        m_system.RemoveFolder(m_folder); // each only when empty
+        m_system.RemoveFolder(ProgramFolderOf(m_gameDir));
     }
 }

@@ -7,9 +7,6 @@
 #include "Texts.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -53,7 +50,7 @@ bool CUninstall::Check()
     std::string error;
     std::string bad;
     const std::string manifestPath = m_folder + CBackupManifest::kFileName;
-    if (PassesLinkOnOurSide(CBackupManifest::kFileName) || !m_manifest.Load(manifestPath, error) ||
+    if (PassesLinkOnOurSide(CBackupManifest::kFileName) || !m_manifest.Load(m_system, manifestPath, error) ||
         m_manifest.Files().empty() || !m_manifest.HasOnlyArchiveNames(bad))
         return Fail("Uschované původní soubory hry chybí nebo jsou poškozené: " + Quoted(manifestPath) + "." +
                         texts::kNothingChanged,
@@ -76,11 +73,11 @@ bool CUninstall::CheckOriginal(const CBackupManifest::File& file)
 {
     const std::string kept = m_folder + SystemName(file.name);
     if (PassesLinkOnOurSide(file.name) || !file.writeTime ||
-        FileStamp(kept) != CBackupManifest::Stamp{file.size, *file.writeTime})
+        FileStamp(m_system, kept) != CBackupManifest::Stamp{file.size, *file.writeTime})
         return Fail("Původní soubor " + Quoted(kept) + " chybí nebo se od instalace změnil." + texts::kNothingChanged,
                     kept);
     const std::string archive = m_system.FindPath(m_dataFolder + SystemName(file.name), m_dataFolder.size());
-    const std::optional<CBackupManifest::Stamp> now = FileStamp(archive);
+    const std::optional<CBackupManifest::Stamp> now = FileStamp(m_system, archive);
     if (m_system.PassesLink(m_dataFolder, archive.substr(m_dataFolder.size())) || !now)
         return Fail("Nelze otevřít LOD soubor " + Quoted(archive) + "." + texts::kNothingChanged, archive);
     const bool changed = !file.installed || *now != *file.installed;
@@ -118,11 +115,11 @@ bool CUninstall::PutBack(bool changedToo)
 bool CUninstall::PutBackOne(CReplaceJournal& journal, const Original& original)
 {
     const std::string temp = m_dataFolder + texts::kTempFileName;
-    std::remove(temp.c_str()); // whatever had its name, unfollowed
+    m_system.RemoveFile(temp); // whatever had its name, unfollowed
     if ((m_system.LinkFile(original.kept, temp) || CopyFileDurably(original.kept, temp, {original.size, {}})) &&
         journal.Replace(temp, original.archive))
         return true;
-    std::remove(temp.c_str());
+    m_system.RemoveFile(temp);
     return Fail("Nelze nahradit LOD soubor " + Quoted(original.archive) + "." + texts::kNothingChanged,
                 original.archive);
 }
@@ -143,18 +140,17 @@ void CUninstall::Forget(const std::vector<const Original*>& putBack)
             m_kept.push_back(original.archive);
     const std::string manifestPath = m_folder + CBackupManifest::kFileName;
     if (!m_kept.empty() ? !m_manifest.Save(m_system, manifestPath)
-                        : std::remove(manifestPath.c_str()) != 0 || !m_system.SyncFolder(m_folder))
+                        : !m_system.RemoveFile(manifestPath) || !m_system.SyncFolder(m_folder))
         return; // the originals stay with the manifest that names them
-    std::error_code failure;
     for (const Original* original : putBack) {
-        std::remove(original->kept.c_str());
+        m_system.RemoveFile(original->kept);
         // The folders below the originals' folder, each only once empty.
-        for (std::filesystem::path folder = std::filesystem::path(original->kept).parent_path();
-             folder.string().size() + 1 >= m_folder.size(); folder = folder.parent_path())
-            if (!std::filesystem::remove(folder, failure))
+        for (std::string folder = original->kept.substr(0, original->kept.find_last_of(kPathSeparator));
+             folder.size() + 1 >= m_folder.size(); folder = folder.substr(0, folder.find_last_of(kPathSeparator)))
+            if (!m_system.RemoveFolder(folder))
                 break;
     }
-    std::filesystem::remove(COriginals::ProgramFolderOf(m_gameDir), failure); // empty where lodpatch made it
+    m_system.RemoveFolder(COriginals::ProgramFolderOf(m_gameDir)); // empty where lodpatch made it
 }
 
 bool CUninstall::Fail(const std::string& text, const std::string& path)

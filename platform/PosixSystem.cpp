@@ -13,12 +13,18 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr long kFileNotFound = 2; // ERROR_FILE_NOT_FOUND
+#ifdef __linux__
+constexpr long kMsdosMagic = 0x4d44; // MSDOS_SUPER_MAGIC: vfat, msdos
+#endif
 
 bool Exists(const std::string& path)
 {
@@ -137,6 +143,53 @@ std::string CPosixSystem::FindPath(const std::string& path, std::size_t fixedLen
         begin = end + 1;
     }
     return found;
+}
+
+ISystem::Entry CPosixSystem::Examine(const std::string& path)
+{
+    struct stat info;
+    Entry entry;
+    if (!CFileCalls::Allowed("lstat") || ::lstat(path.c_str(), &info) != 0) {
+        NoteError();
+        entry.kind = errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Other;
+        return entry;
+    }
+    entry.kind = S_ISLNK(info.st_mode)   ? EntryKind::Link
+                 : S_ISDIR(info.st_mode) ? EntryKind::Folder
+                 : S_ISREG(info.st_mode) ? EntryKind::File
+                                         : EntryKind::Other;
+    entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.writeTime = static_cast<std::int64_t>(info.st_mtime);
+#ifdef __linux__
+    struct statfs volume;
+    entry.localTimes = ::statfs(path.c_str(), &volume) == 0 && volume.f_type == kMsdosMagic;
+#endif
+    return entry;
+}
+
+bool CPosixSystem::MakeFolder(const std::string& path)
+{
+    if (!CFileCalls::Allowed("mkdir") || (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)) {
+        NoteError();
+        return false;
+    }
+    return Examine(path).kind == EntryKind::Folder;
+}
+
+bool CPosixSystem::RemoveFile(const std::string& path)
+{
+    if (CFileCalls::Allowed("remove") && ::unlink(path.c_str()) == 0)
+        return true;
+    NoteError();
+    return false;
+}
+
+bool CPosixSystem::RemoveFolder(const std::string& path)
+{
+    if (CFileCalls::Allowed("rmdir") && ::rmdir(path.c_str()) == 0)
+        return true;
+    NoteError();
+    return false;
 }
 
 // A file that is there can always be renamed over here: a running game keeps

@@ -18,6 +18,10 @@ public:
     void Pause(unsigned milliseconds) override;
     bool ListFolder(const std::string& folder, std::vector<std::string>& names) override;
     bool PassesLink(const std::string& folder, const std::string& relative) override;
+    Entry Examine(const std::string& path) override;
+    bool MakeFolder(const std::string& path) override;
+    bool RemoveFile(const std::string& path) override;
+    bool RemoveFolder(const std::string& path) override;
     FileState ProbeFile(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override;
     LockState LockFolder(const std::string& folder, std::unique_ptr<Lock>& lock) override;

@@ -82,3 +82,11 @@ void CFakeSystem::Pause(unsigned milliseconds)
 {
     m_log.push_back("pause " + std::to_string(milliseconds));
 }
+
+ISystem::Entry CFakeSystem::Examine(const std::string& path)
+{
+    Entry entry = CNativeSystem::Examine(path);
+    entry.writeTime += m_clockShift;
+    entry.localTimes = entry.localTimes || m_localTimes;
+    return entry;
+}

@@ -31,6 +31,11 @@ public:
     void SetNoHardLinks() { m_noHardLinks = true; }
     // The bytes FreeSpace reports from now on, instead of the disk's.
     void SetFreeSpace(std::uint64_t bytes) { m_freeSpace = bytes; }
+    // Write times read from now on are this many seconds later than the
+    // disk's, as a FAT volume's after a daylight-saving change; and read as
+    // from a volume that keeps local times.
+    void ShiftClock(std::int64_t seconds) { m_clockShift = seconds; }
+    void SetLocalTimes(bool local) { m_localTimes = local; }
     // Asks the run to stop (as Ctrl-C) once this many replacements are done.
     void InterruptAfterMoves(int moves) { m_interruptAfter = moves; }
 
@@ -42,6 +47,7 @@ public:
     bool LinkFile(const std::string& existing, const std::string& link) override;
     bool Interrupted() override { return m_interruptAfter >= 0 && m_moves >= m_interruptAfter; }
     void Pause(unsigned milliseconds) override;
+    Entry Examine(const std::string& path) override;
     std::uint64_t FreeSpace(const std::string& folder) override
     {
         return m_freeSpace ? *m_freeSpace : CNativeSystem::FreeSpace(folder);
@@ -62,4 +68,6 @@ private:
     int m_interruptAfter = -1;
     std::set<int> m_failingMoves;
     std::optional<std::uint64_t> m_freeSpace;
+    std::int64_t m_clockShift = 0;
+    bool m_localTimes = false;
 };

@@ -1,4 +1,5 @@
 #include "GamePaths.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -34,3 +35,21 @@ TEST(GamePaths, SafeNamesStayInsideTheDataFolder)
 }
 
 } // namespace
+
+// Paths live as UTF-8 and meet Windows as UTF-16: every name round-trips, a
+// letter past the first plane takes a surrogate pair, and bytes that are no
+// UTF-8 become U+FFFD, which names no file.
+TEST(Utf16, PathsRoundTripAndDamagedBytesNameNoFile)
+{
+    const std::string names[] = {"C:\\Hry\\Hr\xC3\xA1\xC4\x8D \xC5\x99\xC3\xAD\xC5\xA1\x65", "\xE6\x97\xA5",
+                                 "\xF0\x9F\x8E\xB2", "plain"};
+    for (const std::string& name : names)
+        EXPECT_EQ(Utf8OfWide(WideOfUtf8(name)), name);
+    EXPECT_EQ(WideOfUtf8("\xF0\x9F\x8E\xB2"), (std::wstring{wchar_t(0xD83C), wchar_t(0xDFB2)}));
+    EXPECT_EQ(Utf16Length("\xC5\x99\xF0\x9F\x8E\xB2"), 3u);
+    for (const std::string& damaged : {"\xC5", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\x9A"})
+        EXPECT_EQ(WideOfUtf8(damaged).find(wchar_t(0xFFFD)), 0u) << damaged.size();
+    EXPECT_EQ(Utf8OfWide(std::wstring{wchar_t(0xD800), L'a'}),
+              "\xEF\xBF\xBD"
+              "a");
+}

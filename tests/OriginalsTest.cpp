@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -65,11 +66,12 @@ TEST_F(OriginalsTest, AnInstallationKeepsTheOriginalsAndRecordsTheArchivesItLeft
     EXPECT_EQ(Kept("b.lod"), m_original["b.lod"]);
     CBackupManifest manifest;
     std::string error;
-    ASSERT_TRUE(manifest.Load(COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName, error)) << error;
+    ASSERT_TRUE(manifest.Load(m_system, COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName, error))
+        << error;
     ASSERT_EQ(manifest.Files().size(), 2u);
     for (const CBackupManifest::File& file : manifest.Files()) {
         EXPECT_EQ(file.size, m_original[file.name].size());
-        EXPECT_EQ(file.installed, FileStamp(m_game.DataDir() + file.name)) << file.name;
+        EXPECT_EQ(file.installed, FileStamp(m_system, m_game.DataDir() + file.name)) << file.name;
     }
     EXPECT_EQ(m_game.DataFiles(), (std::vector<std::string>{"a.lod", "b.lod"}));
 }
@@ -213,3 +215,57 @@ TEST_F(OriginalsTest, NothingToPutBackWithoutAnInstallation)
 }
 
 } // namespace
+
+// Installed in winter, uninstalled in summer: a volume that keeps local times
+// (FAT) then reads every time an hour off, which is no change; any other shift
+// is one, and so is the hour where times are kept in UTC.
+TEST_F(OriginalsTest, ADaylightSavingChangeOnFatChangesNothing)
+{
+    struct Case {
+        bool localTimes;
+        std::int64_t shift;
+        bool same;
+    };
+    for (const Case& c :
+         {Case{true, 3600, true}, Case{true, -3600, true}, Case{true, 3601, true}, Case{true, 1, true},
+          Case{true, 7200, false}, Case{true, 1800, false}, Case{false, 3600, false}, Case{false, 1, false}}) {
+        SCOPED_TRACE(std::to_string(c.shift) + (c.localTimes ? " local" : " UTC"));
+        std::filesystem::remove_all(COriginals::ProgramFolderOf(m_game.GameDir()));
+        for (const auto& [name, bytes] : m_original)
+            m_game.WriteArchive(name, bytes);
+        m_system.ShiftClock(0);
+        m_system.SetLocalTimes(c.localTimes);
+        ASSERT_TRUE(Install());
+        m_system.ShiftClock(c.shift);
+        CUninstall uninstall(m_system, m_game.GameDir());
+        // The kept originals are checked first: a shift refuses the uninstall.
+        EXPECT_EQ(uninstall.Check(), c.same) << uninstall.Message();
+        if (c.same)
+            EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{});
+    }
+}
+
+// An installation by an earlier version recorded its times on the C++
+// library's file clock, which counts from 2174: its uninstall still works.
+TEST_F(OriginalsTest, AVersion2ManifestIsReadInTheSameTimes)
+{
+    ASSERT_TRUE(Install());
+    const std::string path = COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName;
+    std::string text = ReadWholeFile(path);
+    ASSERT_EQ(text.compare(0, 18, "lodpatch backup 3\n"), 0) << text;
+    std::string older = "lodpatch backup 2\n";
+    std::istringstream lines(text.substr(18));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string sha, size, time, installed, name;
+        fields >> sha >> size >> time >> installed >> name;
+        const std::size_t colon = installed.find(':');
+        const auto fromFileClock = [](const std::string& t) { return std::to_string(std::stoll(t) - 6437664000); };
+        older += sha + " " + size + " " + fromFileClock(time) + " " + installed.substr(0, colon + 1) +
+                 fromFileClock(installed.substr(colon + 1)) + " " + name + "\n";
+    }
+    std::ofstream(path, std::ios::binary) << older;
+    CUninstall uninstall(m_system, m_game.GameDir());
+    ASSERT_TRUE(uninstall.Check()) << uninstall.Message() << older;
+    EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{});
+}

@@ -1,11 +1,15 @@
 #include "GameFolder.h"
 #include "InstallSequence.h"
 #include "LodWriter.h"
+#include "FileStream.h"
 #include "RecordingSink.h"
+#include "Utf16.h"
 #include "Win32System.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +131,55 @@ TEST_F(Win32MoveOver, FailsWhileTheTargetIsOpenWithoutSharingDelete)
     EXPECT_EQ(ReadWholeFile(m_from), "new bytes");
 }
 
+// Folder and file names the code page may not hold (Czech letters under 1252,
+// Japanese under either), spaces, and a name near Windows' limit in UTF-16
+// units though longer in UTF-8 bytes: made, written, read, examined, listed,
+// linked, moved over and removed through the system's one door. The names are
+// spelled as UTF-8 bytes, as the program keeps paths.
+TEST(Win32Paths, EveryNameWindowsCanHoldWorksWhateverTheCodePage)
+{
+    const std::string hrac = "Hr\xC3\xA1\xC4\x8D \xC5\x99\xC3\xAD\xC5\xA1\x65"; // "Hráč říše"
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";        // "日本語"
+    std::string longName;
+    while (Utf16Length(longName) < 120)
+        longName += "\xC5\xAF"; // "ů": two bytes, one unit
+    CGameFolder folder;
+    CWin32System system;
+    for (const std::string& name : {hrac, japanese, std::string("a  b c"), longName}) {
+        SCOPED_TRACE(name);
+        const std::string dir = folder.Root() + name + "\\";
+        ASSERT_TRUE(system.MakeFolder(dir)) << system.LastErrorText();
+        EXPECT_EQ(system.Examine(dir).kind, ISystem::EntryKind::Folder);
+        const std::string file = dir + name + ".lod";
+        {
+            CFileStream out;
+            ASSERT_TRUE(out.Create(file)) << out.ErrorText();
+            ASSERT_TRUE(out.Write("bytes", 5) && out.Close());
+        }
+        const ISystem::Entry entry = system.Examine(file);
+        EXPECT_EQ(entry.kind, ISystem::EntryKind::File);
+        EXPECT_EQ(entry.size, 5u);
+        EXPECT_LT(std::llabs(entry.writeTime - static_cast<std::int64_t>(std::time(nullptr))), 60);
+        std::vector<std::string> names;
+        ASSERT_TRUE(system.ListFolder(dir, names));
+        EXPECT_EQ(names, std::vector<std::string>{name + ".lod"});
+        CFileStream in;
+        ASSERT_TRUE(in.Open(file, "rb")) << in.ErrorText();
+        in.Close();
+        EXPECT_EQ(system.ProbeFile(file), ISystem::FileState::Replaceable);
+        EXPECT_FALSE(system.PassesLink(folder.Root(), name + "\\" + name + ".lod"));
+        const std::string second = dir + "2 " + name;
+        ASSERT_TRUE(system.LinkFile(file, second)) << system.LastErrorText();
+        EXPECT_TRUE(system.RemoveFile(second));
+        ASSERT_TRUE(system.MoveOver(file, second)) << system.LastErrorText();
+        EXPECT_EQ(system.Examine(file).kind, ISystem::EntryKind::Missing);
+        EXPECT_NE(system.FreeSpace(dir), 0u);
+        EXPECT_FALSE(system.RemoveFolder(dir));
+        EXPECT_TRUE(system.RemoveFile(second));
+        EXPECT_TRUE(system.RemoveFolder(dir));
+    }
+}
+
 constexpr char kGameKey[] = "Software\\New World Computing\\Might and Magic VII\\1.0";
 
 // The game's key as its installer leaves it, made for the test in the real
@@ -150,12 +203,14 @@ protected:
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, key->c_str());
     }
 
+    // The value as Windows keeps it, in UTF-16, from the UTF-8 given.
     void SetAppPath(const std::string& value)
     {
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-        const LONG status = RegSetValueExA(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                           static_cast<DWORD>(value.size() + 1));
+        const std::wstring wide = WideOfUtf8(value);
+        const LONG status = RegSetValueExW(key, L"AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
         ASSERT_EQ(status, ERROR_SUCCESS);
     }
@@ -177,17 +232,22 @@ private:
     std::vector<std::string> m_created;
 };
 
+// A folder name with letters of any code page comes as the program keeps
+// paths, in UTF-8. (One test: the cases share the one key.)
 TEST_F(Win32Registry, LocateGameReadsTheGameDirectory)
 {
-    SetAppPath("C:\\Games\\MM7\\");
-    std::vector<std::string> log;
-    CRecordingSink sink(log);
-    CWin32System system;
-    CInstallSequence sequence(sink, system);
+    for (const std::string folder :
+         {"C:\\Games\\MM7\\", "C:\\Hry\\Hr\xC3\xA1\xC4\x8D \xC5\x99\xC3\xAD\xC5\xA1\x65 \xE6\x97\xA5\\"}) {
+        SetAppPath(folder);
+        std::vector<std::string> log;
+        CRecordingSink sink(log);
+        CWin32System system;
+        CInstallSequence sequence(sink, system);
 
-    EXPECT_TRUE(sequence.LocateGame(0));
-    EXPECT_EQ(sequence.m_strGameDir, "C:\\Games\\MM7\\");
-    EXPECT_EQ(log, (std::vector<std::string>{"state 0 Running", "pump", "state 0 Done"}));
+        EXPECT_TRUE(sequence.LocateGame(0));
+        EXPECT_EQ(sequence.m_strGameDir, folder);
+        EXPECT_EQ(log, (std::vector<std::string>{"state 0 Running", "pump", "state 0 Done"}));
+    }
 }
 
 } // namespace

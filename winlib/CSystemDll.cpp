@@ -1,5 +1,6 @@
 #include "CSystemDll.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -19,14 +20,14 @@ SetDefaultDllDirectoriesFunction SetDefaultDllDirectoriesOfSystem()
 }
 
 // The full path of a file of the system folder; empty when it has none.
-std::string SystemPath(LPCSTR name)
+std::wstring SystemPath(LPCSTR name)
 {
-    char folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        return std::string();
+        return std::wstring();
     }
-    return std::string(folder, length) + '\\' + name;
+    return std::wstring(folder, length) + L'\\' + std::wstring(name, name + std::strlen(name)); // ASCII names
 }
 
 } // namespace
@@ -35,7 +36,7 @@ void CSystemDll::RestrictDllSearch()
 {
     const SetDefaultDllDirectoriesFunction setDefault = SetDefaultDllDirectoriesOfSystem();
     if (!setDefault || !setDefault(kSearchSystem32)) {
-        ::SetDllDirectoryA("");
+        ::SetDllDirectoryW(L"");
     }
 }
 
@@ -57,10 +58,10 @@ const CSystemDll& CSystemDll::MsVfw32()
 // program's.
 CSystemDll::CSystemDll(LPCSTR lpszName) : m_hModule(nullptr)
 {
-    const std::string path = SystemPath(lpszName);
+    const std::wstring path = SystemPath(lpszName);
     if (!path.empty()) {
         const DWORD flags = SetDefaultDllDirectoriesOfSystem() ? kSearchSystem32 : LOAD_WITH_ALTERED_SEARCH_PATH;
-        m_hModule = ::LoadLibraryExA(path.c_str(), nullptr, flags);
+        m_hModule = ::LoadLibraryExW(path.c_str(), nullptr, flags);
     }
 }
 
