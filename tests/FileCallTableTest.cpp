@@ -102,9 +102,12 @@ protected:
 
     // A game left new with its originals kept (a run that could not keep
     // them goes on without): the uninstall brings the old one back.
-    void ExpectUninstallGivesOld(const std::string& when)
+    // With a power cut alone nothing keeps them from being kept: they must be there.
+    void ExpectUninstallGivesOld(const std::string& when, bool mustBeKept = false)
     {
-        if (!FileExists(COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName))
+        const bool kept = FileExists(COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName);
+        EXPECT_TRUE(kept || !mustBeKept) << "the originals are lost, " << when;
+        if (!kept)
             return;
         {
             CUninstall uninstall(m_system, m_game.GameDir());
@@ -221,7 +224,7 @@ TEST_P(FileCallTable, ApplyCutOffAtEveryCall)
         if (status == kDone)
             EXPECT_EQ(now, m_new) << when;
         if (now == m_new)
-            ExpectUninstallGivesOld(when);
+            ExpectUninstallGivesOld(when, true);
         if (status == kDone)
             break;
     }
@@ -247,7 +250,7 @@ TEST_P(FileCallTable, UninstallCutOffAtEveryCall)
         if (status == kDone)
             EXPECT_EQ(now, m_old) << when;
         if (now == m_new)
-            ExpectUninstallGivesOld(when);
+            ExpectUninstallGivesOld(when, true);
         if (status == kDone)
             break;
     }
