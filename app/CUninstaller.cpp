@@ -69,6 +69,14 @@ void CUninstaller::Run()
     }
     if (!uninstall.PutBack(changedToo))
         return Tell(uninstall.Message(), true);
+    // Ne: those archives keep their originals, and the entry stays to put
+    // them back later.
+    if (!uninstall.Kept().empty()) {
+        std::string text = texts::kUninstalledExcept;
+        for (const std::string& archive : uninstall.Kept())
+            text += archive + "\n";
+        return Tell(text + texts::kTakeBackLater, false);
+    }
     CUninstallEntry::Remove();
     ::MoveFileExW(WideOfUtf8(program).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     const std::string folder = program.substr(0, program.find_last_of('\\'));

@@ -2,6 +2,7 @@
 
 #include "AsciiCase.h"
 #include "BackupManifest.h"
+#include "DurableCopy.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "ISystem.h"
@@ -92,34 +93,16 @@ bool MakeFolders(const fs::path& backupDir, const fs::path& relativeFolder)
 
 } // namespace
 
-bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256, std::string* why)
+bool CopyFileHashing(const std::string& from, const std::string& to, std::string& sha256, std::string& why,
+                     std::optional<std::uint64_t> expectedSize)
 {
-    CFileStream in;
-    CFileStream out;
-    const auto fail = [&] {
-        if (why)
-            *why = out.ErrorText().empty() ? "reading " + from + ": " + in.ErrorText() : out.ErrorText();
-        return false;
-    };
-    if (!in.Open(from, "rb") || !out.Create(to))
-        return fail();
-    std::vector<char> buffer(kCopyBuffer);
     CSha256 digest;
-    bool copied = true;
-    for (std::uint64_t left = in.Size(); left > 0 && copied; left -= ChunkOf(left)) {
-        copied = in.Read(buffer.data(), ChunkOf(left)) && out.Write(buffer.data(), ChunkOf(left));
-        digest.Update(buffer.data(), ChunkOf(left));
-    }
-    // A copy is the archive again, as the player had it: mode and, where the
-    // process may, owner.
-    copied = copied && out.TakeOwnerAndModeOf(in) && out.Commit() && out.Close();
-    if (!copied) {
-        out.Close();
-        CFileStream::Remove(to);
-        return fail();
-    }
-    if (sha256)
-        *sha256 = digest.HexDigest();
+    CopyRequest request;
+    request.expectedSize = expectedSize;
+    request.observe = [&digest](const std::uint8_t* data, std::size_t size) { digest.Update(data, size); };
+    if (!CopyFileDurably(from, to, request, &why))
+        return false;
+    sha256 = digest.HexDigest();
     return true;
 }
 
@@ -185,7 +168,7 @@ bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePath
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside);
             return false;
         }
-        if (std::string why; !CopyFileDurably(archive, aside, &copy.sha256, &why)) {
+        if (std::string why; !CopyFileHashing(archive, aside, copy.sha256, why)) {
             error = "cannot copy " + Quoted(archive) + " to " + Quoted(aside) + ": " + why;
             return false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,9 @@ class ISystem;
 bool BackUpArchives(ISystem& system, const std::vector<std::string>& archivePaths, const std::string& dataFolder,
                     const std::string& backupDir, std::string& error);
 
-// Streams `from` into `to`, created new (never written through what is there),
-// with `from`'s mode and, where the process may, owner, and pushes it to the
-// disk; a failed copy is removed. With sha256, also gives
-// the hex SHA-256 of the bytes copied; with why, on false, the system's reason.
-bool CopyFileDurably(const std::string& from, const std::string& to, std::string* sha256 = nullptr,
-                     std::string* why = nullptr);
+// CopyFileDurably that also gives the hex SHA-256 of the bytes copied.
+bool CopyFileHashing(const std::string& from, const std::string& to, std::string& sha256, std::string& why,
+                     std::optional<std::uint64_t> expectedSize = {});
 
 // The size and hex SHA-256 of a file's bytes.
 bool DigestOfFile(const std::string& path, std::uint64_t& size, std::string& sha256);

@@ -18,6 +18,7 @@
 #include "PathText.h"
 #include "ReplaceJournal.h"
 #include "TerminalText.h"
+#include "Uninstall.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [--json] [-q]\n"
+    "Usage: lodpatch restore DIR [--game-dir DIR | --wine-prefix DIR] [--changed-too] [--json] [-q]\n"
     "\n"
     "Puts the archives saved by 'lodpatch apply --backup DIR' back into the game's\n"
     "data folder: every file that DIR's manifest (lodpatch-backup.txt) names goes to\n"
@@ -43,12 +44,18 @@ constexpr char kUsage[] =
     "DIR may also be GAME/NaVU/original, where an installation (the installer's or\n"
     "'lodpatch apply') keeps the originals of the archives it replaces; each is\n"
     "checked by the size and write time recorded, and the game is the one that\n"
-    "holds the folder unless --game-dir or --wine-prefix says otherwise.\n"
+    "holds the folder, however DIR is spelt, unless --game-dir or --wine-prefix\n"
+    "says otherwise. This is the installer's uninstall: an archive changed since\n"
+    "the installation (a game update) is named and left as it is, its original\n"
+    "still kept, unless --changed-too; once every original is back, the folder\n"
+    "goes.\n"
     "\n"
     "  DIR                the backup folder\n"
     "  --game-dir DIR     the game's folder, the one that holds \"data\"\n"
     "  --wine-prefix DIR  find the game in this Wine prefix's registry, as the\n"
     "                     installer would (default: $WINEPREFIX, else ~/.wine)\n"
+    "  --changed-too      put back the originals of archives changed since the\n"
+    "                     installation too\n"
     "  --json             report as one JSON object on stdout (errors stay on stderr)\n"
     "  -q, --quiet        only errors and warnings: no line per archive restored\n";
 
@@ -62,19 +69,6 @@ struct BackupFile {
     CBackupManifest::File recorded;
     std::string path; // in the backup folder
 };
-
-// A name from the manifest: it must stay inside the data folder, in the
-// engine's eyes too (its separators include the backslash), and be none of
-// the program's own files (the temporary archive, the journal's, the manifest).
-bool IsRestorableName(const std::string& name)
-{
-    const std::string last = name.substr(name.find_last_of('/') + 1);
-    const bool hasControlByte =
-        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    return !name.empty() && name.back() != '/' && !hasControlByte && IsSafeArchiveName(name) &&
-           name.find('\\') == std::string::npos && !CReplaceJournal::IsOwnName(last) &&
-           !EqualsAsciiNoCase(last, texts::kTempFileName) && !EqualsAsciiNoCase(name, CBackupManifest::kFileName);
-}
 
 // An original kept by an installation, which hashed nothing: its size and
 // write time stand for its bytes.
@@ -142,11 +136,15 @@ bool CheckBackup(ISystem& system, const std::string& backupDir, std::vector<Back
         return Refuse("\"" + TerminalText(manifestPath, given) + "\" " + error +
                           "; only a backup that 'lodpatch apply --backup' completed can be restored",
                       manifestPath);
-    std::set<std::string> names;
+    if (std::string bad; !manifest.HasOnlyArchiveNames(bad))
+        return Refuse("\"" + TerminalText(NarrowPath(PathOf(backupDir) / PathOf(NativePath(bad))), given) +
+                          "\" cannot name an archive",
+                      manifestPath);
     for (const CBackupManifest::File& recorded : manifest.Files()) {
         const std::string path = NarrowPath(PathOf(backupDir) / PathOf(NativePath(recorded.name)));
-        if (!IsRestorableName(recorded.name) || !names.insert(FoldedAscii(recorded.name)).second)
-            return Refuse("\"" + TerminalText(path, given) + "\" cannot name an archive", manifestPath);
+        // A folder of the backup that is a link would bring in files from anywhere.
+        if (system.PassesLink(NarrowPath(PathOf(backupDir) / ""), NativePath(recorded.name)))
+            return Refuse("\"" + TerminalText(path, given) + "\" lies behind a folder that is a link", path);
         files.push_back({recorded, path});
     }
     if (files.empty())
@@ -175,7 +173,9 @@ bool RestoreFile(ISystem& system, CReplaceJournal& journal, const BackupFile& fi
 {
     const std::string temp = dataFolder + texts::kTempFileName;
     std::string sha256;
-    if (std::string why; !CopyFileDurably(file.path, temp, &sha256, &why)) {
+    // The copy must have the size the manifest records, not merely the
+    // backup's: a backup cut short since it was checked is no archive.
+    if (std::string why; !CopyFileHashing(file.path, temp, sha256, why, file.recorded.size)) {
         ReportFailure("cannot write \"" + TerminalText(temp, given) + "\": " + TerminalText(why, given), temp, why);
         return false;
     }
@@ -262,9 +262,53 @@ bool RestoreAll(ISystem& system, IStatusSink& sink, const std::string& gameDir, 
     return true;
 }
 
+// The originals an installation kept, put back as the installer's uninstall
+// does, by the same engine object: archives changed since are named and left
+// as they are, their originals still kept, unless changedToo.
+bool RestoreInstallation(ISystem& system, IStatusSink& sink, const std::string& gameDir, bool changedToo,
+                         const std::vector<std::string>& given, std::vector<std::string>& restored,
+                         std::vector<std::string>& kept)
+{
+    CUninstall uninstall(system, gameDir);
+    if (!uninstall.Check() || !uninstall.PutBack(changedToo)) {
+        if (CInterruption::Requested())
+            ReportFailure("interrupted; every archive is as it was");
+        else
+            sink.ShowMessage(uninstall.Message(), texts::kCaptionError, MessageIcon::Error);
+        KeepFailure({Cp1250ToUtf8(uninstall.Message()), uninstall.FailedPath(), {}});
+        return false;
+    }
+    restored = uninstall.PutBackArchives();
+    kept = uninstall.Kept();
+    for (const std::string& archive : kept)
+        std::fprintf(stderr,
+                     "lodpatch: \"%s\" has changed since the installation; it stays as it is, its original kept "
+                     "(--changed-too puts that back too)\n",
+                     TerminalText(archive, given).c_str());
+    return true;
+}
+
+// The game whose originals' folder `folder` is, found by what the folder is
+// (its real path ends in NaVU/original), not by how it is spelt: ".",
+// "original/." and a relative path from inside the game all name it.
+std::optional<std::string> HolderOf(const std::string& folder)
+{
+    std::error_code failure;
+    const fs::path real = fs::canonical(PathOf(folder), failure);
+    if (failure)
+        return std::nullopt;
+    return COriginals::GameDirOf(NarrowPath(real));
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code failure;
+    return fs::equivalent(PathOf(a), PathOf(b), failure);
+}
+
 // Paths not yet known are null: the run failed before it found them.
 void WriteReport(bool ok, const std::string& backupDir, const std::optional<std::string>& gameDir,
-                 const std::vector<std::string>& restored)
+                 const std::vector<std::string>& restored, const std::vector<std::string>& kept)
 {
     CJsonWriter json(stdout);
     json.BeginReport("restore", ok);
@@ -277,12 +321,18 @@ void WriteReport(bool ok, const std::string& backupDir, const std::optional<std:
     for (const std::string& archive : restored)
         json.Path(archive);
     json.EndArray();
+    json.Key("kept");
+    json.BeginArray();
+    for (const std::string& archive : kept)
+        json.Path(archive);
+    json.EndArray();
     json.EndObject();
 }
 
 int Run(const std::vector<std::string>& args)
 {
-    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption}, {"--json", kQuietFlag, kQuietLongFlag});
+    const CCommandLine line(args, {kGameDirOption, kWinePrefixOption},
+                            {"--json", "--changed-too", kQuietFlag, kQuietLongFlag});
     if (const std::string problem = line.ProblemUnlessOne("restore needs the backup folder"); !problem.empty())
         return UsageError(problem, kUsage);
     if (const std::string problem = GameDirProblem(line); !problem.empty())
@@ -291,22 +341,34 @@ int Run(const std::vector<std::string>& args)
     const CInterruption interruption;
     const bool asJson = line.Has("--json");
     const std::string& backupDir = line.Positionals()[0];
-    std::vector<BackupFile> files;
     CTerminalSink sink(asJson ? stderr : stdout, stderr, false); // with --json stdout holds the report alone
-    const std::optional<std::string> holder = COriginals::GameDirOf(backupDir);
+    const std::optional<std::string> holder = HolderOf(backupDir);
     const bool located = line.Value(kGameDirOption) || line.Value(kWinePrefixOption) || !holder;
     CConsoleSystem system;
-    const std::optional<std::string> gameDir = !CheckBackup(system, backupDir, files) ? std::nullopt
-                                               : located
-                                                   ? LocateGameDir(line, sink, {}) // no patch: any registered folder
-                                                   : holder;
+    std::vector<BackupFile> files;
+    std::optional<std::string> gameDir;
+    // An installation's originals, of the game located: the uninstall.
+    const bool installation = holder && (!located || [&] {
+                                  gameDir = LocateGameDir(line, sink, {});
+                                  return gameDir && SameFolder(*gameDir, *holder);
+                              }());
+    if (installation)
+        gameDir = holder;
+    else if (!CheckBackup(system, backupDir, files))
+        gameDir.reset();
+    else if (!holder)
+        gameDir = LocateGameDir(line, sink, {}); // no patch: any registered folder
     std::vector<std::string> restored;
-    const bool ok = gameDir && RestoreAll(system, sink, *gameDir, files, {*gameDir, backupDir}, restored);
+    std::vector<std::string> kept;
+    const std::vector<std::string> given = {gameDir.value_or(""), backupDir};
+    const bool ok = gameDir && (installation ? RestoreInstallation(system, sink, *gameDir, line.Has("--changed-too"),
+                                                                   given, restored, kept)
+                                             : RestoreAll(system, sink, *gameDir, files, given, restored));
     if (asJson)
-        WriteReport(ok, backupDir, gameDir, restored);
+        WriteReport(ok, backupDir, gameDir, restored, kept);
     else if (!IsQuiet(line))
         for (const std::string& archive : restored)
-            std::printf("Restored %s\n", TerminalText(archive, {*gameDir, backupDir}).c_str());
+            std::printf("Restored %s\n", TerminalText(archive, given).c_str());
     if (ok && CInterruption::Requested()) // too late to put anything back: the run says so
         std::fputs("lodpatch: finished before it could stop; every archive is restored\n", stderr);
     if (ok)

@@ -4,7 +4,10 @@
 #include "FileStream.h"
 #include "ISystem.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -201,6 +204,61 @@ void CBackupManifest::Remove(const std::string& name)
             m_files.erase(it);
             return;
         }
+}
+
+namespace {
+
+bool IsDeviceName(const std::string& component)
+{
+    const std::string stem = FoldedAscii(component.substr(0, component.find('.')));
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"};
+    for (const char* device : kDevices)
+        if (stem == device)
+            return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) && stem[3] >= '0' &&
+           stem[3] <= '9';
+}
+
+bool IsPlainComponent(const std::string& component)
+{
+    return !component.empty() && component != "." && component != ".." && component.back() != '.' &&
+           component.back() != ' ' && !IsDeviceName(component);
+}
+
+} // namespace
+
+bool CBackupManifest::IsArchiveName(const std::string& name)
+{
+    constexpr char kSuffix[] = ".lod";
+    constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+    const bool badByte = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\\:*?\"<>|").find(c) != std::string_view::npos;
+    });
+    if (badByte || name.size() <= kSuffixLength ||
+        !EqualsAsciiNoCase(std::string_view(name).substr(name.size() - kSuffixLength), kSuffix))
+        return false;
+    std::size_t begin = 0;
+    for (std::size_t end = name.find('/'); begin <= name.size(); end = name.find('/', begin)) {
+        if (end == std::string::npos)
+            end = name.size();
+        if (!IsPlainComponent(name.substr(begin, end - begin)))
+            return false;
+        begin = end + 1;
+    }
+    const std::string last = name.substr(name.find_last_of('/') + 1);
+    return last.compare(0, 3, "$$$") != 0 && !EqualsAsciiNoCase(last, kFileName);
+}
+
+bool CBackupManifest::HasOnlyArchiveNames(std::string& bad) const
+{
+    std::set<std::string> seen;
+    for (const File& file : m_files)
+        if (!IsArchiveName(file.name) || !seen.insert(FoldedAscii(file.name)).second) {
+            bad = file.name;
+            return false;
+        }
+    return true;
 }
 
 bool CBackupManifest::Stamp::operator==(const Stamp& other) const

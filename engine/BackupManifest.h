@@ -58,6 +58,17 @@ public:
     const File* Find(const std::string& name) const;
     void Remove(const std::string& name);
 
+    // Whether a manifest's name may name an archive of the data folder, read
+    // before anything is opened: a relative path with '/' between folders,
+    // ending in ".lod"; no drive, colon (a stream), backslash, control byte or
+    // character Windows refuses; no empty, "." or ".." component, none that
+    // Windows would trim (a trailing dot or space) and no device name (CON,
+    // NUL, COM1 ...); none of the program's own names ($$$..., the manifest).
+    static bool IsArchiveName(const std::string& name);
+    // Every name an archive's, each once in any letter case; else false with
+    // the first that is not in `bad`. Restore and the uninstall ask this.
+    bool HasOnlyArchiveNames(std::string& bad) const;
+
 private:
     std::vector<File> m_files;
 };

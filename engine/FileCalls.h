@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Every file-system call the engine and the platform make asks Allowed()
 // first, so that a test can count them and fail, or end the process at, any
 // one of them, as SQLite's I/O-error and crash tests do. Without a hook every
@@ -14,6 +16,23 @@ public:
     // failed disk.
     static bool Allowed(const char* call);
 
+    // Told, once a sync has succeeded, what is now on the disk for good: a
+    // file by its descriptor (folder null), or a folder's names (descriptor
+    // -1). A test keeps a model of what a power cut would leave.
+    using SyncedHook = void (*)(int descriptor, const char* folder);
+    static void SetSyncedHook(SyncedHook hook) { s_synced = hook; }
+    static void FileSynced(int descriptor)
+    {
+        if (s_synced)
+            s_synced(descriptor, nullptr);
+    }
+    static void FolderSynced(const std::string& folder)
+    {
+        if (s_synced)
+            s_synced(-1, folder.c_str());
+    }
+
 private:
     static inline Hook s_hook = nullptr;
+    static inline SyncedHook s_synced = nullptr;
 };

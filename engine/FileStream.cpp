@@ -41,14 +41,18 @@ bool SeekTo(std::FILE* file, std::uint64_t position, int origin)
 #endif
 }
 
-std::uint64_t TellOf(std::FILE* file)
+// False when the system cannot tell: a position it fails to give is no 0.
+bool TellOf(std::FILE* file, std::uint64_t& position)
 {
 #ifdef _WIN32
     const long long pos = _ftelli64(file);
 #else
     const off_t pos = ftello(file);
 #endif
-    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+    if (pos < 0)
+        return false;
+    position = static_cast<std::uint64_t>(pos);
+    return true;
 }
 
 // On Windows every path reaches the C runtime's wide calls: its narrow ones
@@ -98,7 +102,8 @@ std::FILE* CreateExclusive(const std::string& path)
 
 CFileStream::CFileStream(std::FILE* file)
 {
-    Adopt(file);
+    if (!Adopt(file))
+        Break(errno); // no size to trust: nothing is read or written through it
 }
 
 CFileStream::~CFileStream()
@@ -117,7 +122,12 @@ bool CFileStream::Create(const std::string& path)
 {
     Close();
     errno = 0;
-    return Opened(CFileCalls::Allowed("create") ? CreateExclusive(path) : nullptr);
+    std::FILE* file = CFileCalls::Allowed("create") ? CreateExclusive(path) : nullptr;
+    if (Opened(file))
+        return true;
+    if (file != nullptr) // made, but unusable: nothing is left of it
+        std::remove(path.c_str());
+    return false;
 }
 
 bool CFileStream::Remove(const std::string& path)
@@ -137,8 +147,14 @@ bool CFileStream::Opened(std::FILE* file, Reading reading)
     m_error = 0;
     m_broken = false;
     Buffer(file, reading);
-    Adopt(file);
-    return true;
+    if (Adopt(file))
+        return true;
+    // A file whose size the system fails to give is no empty file: a copy of
+    // it would copy nothing and count as done.
+    NoteError(errno != 0 ? errno : EIO);
+    std::fclose(m_file);
+    m_file = nullptr;
+    return false;
 }
 
 // Asked for a size alone, glibc keeps a disk block (4 KiB): misaligned small
@@ -152,16 +168,20 @@ void CFileStream::Buffer(std::FILE* file, Reading reading)
     std::setvbuf(file, m_buffer.get(), _IOFBF, size);
 }
 
-void CFileStream::Adopt(std::FILE* file)
+bool CFileStream::Adopt(std::FILE* file)
 {
     m_file = file;
     m_size = 0;
-    if (file != nullptr && SeekTo(file, 0, SEEK_END))
-        m_size = TellOf(file);
     m_pos = kUnknown;
     m_seekPending = false;
     m_writeBackFrom = 0;
+    if (file == nullptr)
+        return true;
+    errno = 0;
+    if (!CFileCalls::Allowed("seek") || !SeekTo(file, 0, SEEK_END) || !TellOf(file, m_size))
+        return false;
     Seek(0);
+    return true;
 }
 
 bool CFileStream::Close()
@@ -283,7 +303,10 @@ bool CFileStream::Commit()
 #else
     const bool ok = Flush() && CFileCalls::Allowed("sync") && fsync(fileno(m_file)) == 0;
 #endif
-    return ok || Break(errno);
+    if (!ok)
+        return Break(errno);
+    CFileCalls::FileSynced(fileno(m_file));
+    return true;
 }
 
 // A stream whose flush failed may have dropped what it held, and a later

@@ -39,7 +39,8 @@ public:
     // points at); a folder stays.
     static bool Remove(const std::string& path);
 
-    // The size the file had when it was opened.
+    // The size the file had when it was opened; a file whose size the system
+    // fails to give is not opened.
     std::uint64_t Size() const { return m_size; }
     std::uint64_t Tell() const { return m_pos; }
     // False only without a file; a position the file refuses fails the next
@@ -90,7 +91,7 @@ public:
 private:
     bool Opened(std::FILE* file, Reading reading = Reading::Sequential);
     void Buffer(std::FILE* file, Reading reading);
-    void Adopt(std::FILE* file);
+    bool Adopt(std::FILE* file);
     bool Settle();
     bool Flush();
     bool Break(int error);

@@ -29,6 +29,11 @@ public:
     // instant, either its old bytes or the new ones. False leaves `to` as it was.
     virtual bool MoveOver(const std::string& from, const std::string& to) = 0;
 
+    // Pushes the names of `folder` (ending in a separator) to the disk: a file
+    // made, linked, renamed or removed there survives a power cut only then.
+    // True where the system keeps names durable itself (Windows).
+    virtual bool SyncFolder(const std::string& folder) = 0;
+
     // Makes `link` a second name of the existing file `existing` (a hard
     // link), with no data copied. False where the file system has no hard
     // links (FAT) and on any other failure.

@@ -1,10 +1,10 @@
 #include "Originals.h"
 
 #include "AsciiCase.h"
+#include "DurableCopy.h"
 #include "FileStream.h"
 #include "GamePaths.h"
 #include "ISystem.h"
-#include "StreamChunks.h"
 
 #include <algorithm>
 
@@ -81,33 +81,47 @@ bool COriginals::Keep(const std::vector<std::string>& archives, std::uint64_t ne
         if (archive.compare(0, m_dataFolder.size(), m_dataFolder) != 0)
             return Forget(), false;
         const std::string name = ManifestName(archive.substr(m_dataFolder.size()));
-        if (m_manifest.Find(name))
+        if (const CBackupManifest::File* kept = m_manifest.Find(name); kept && StillHolds(*kept, archive))
             continue;
         if (!KeepOne(archive, name, needed))
             return Forget(), false;
     }
-    if (!m_added.empty() && !Save())
+    // Every name made here on the disk before the first archive changes: the
+    // kept originals' folders, then the manifest that names them.
+    if (!m_added.empty() && (!SyncFolders() || !Save()))
         return Forget(), false;
     return true;
 }
 
-// Whatever lies under the kept name is a leftover of a keeping cut short: the
-// manifest does not name it. It goes, unfollowed, before the original is kept.
+// A kept original serves again only while it is as it was kept and its
+// archive is as the installation left it. An archive the game has updated
+// since, or one a run that never ended well named, has its original kept
+// anew: the old one would take the update back.
+bool COriginals::StillHolds(const CBackupManifest::File& kept, const std::string& archive) const
+{
+    return kept.writeTime && kept.installed &&
+           FileStamp(m_system, KeptPath(kept.name)) == CBackupManifest::Stamp{kept.size, *kept.writeTime} &&
+           FileStamp(m_system, archive) == *kept.installed;
+}
+
+// Whatever lies under the kept name is a leftover of a keeping cut short, or
+// an original that no longer holds: it goes, unfollowed, before the original
+// is kept.
 bool COriginals::KeepOne(const std::string& archive, const std::string& name, std::uint64_t needed)
 {
     if (!MakeFolders(name))
         return false;
     const std::string kept = KeptPath(name);
     m_system.RemoveFile(kept);
+    m_added.push_back(name);
     bool linked = m_system.LinkFile(archive, kept);
     if (!linked) {
         const std::optional<CBackupManifest::Stamp> original = FileStamp(m_system, archive);
         if (!original || m_system.FreeSpace(m_folder) < needed + m_copied + original->size ||
-            !CopyFile(archive, kept))
+            !CopyFileDurably(archive, kept, {original->size, {}}))
             return false;
         m_copied += original->size;
     }
-    m_added.push_back(name);
     const std::optional<CBackupManifest::Stamp> stamp = FileStamp(m_system, kept);
     if (!stamp)
         return false;
@@ -116,6 +130,24 @@ bool COriginals::KeepOne(const std::string& archive, const std::string& name, st
     file.size = stamp->size;
     file.writeTime = stamp->writeTime;
     m_manifest.Put(file);
+    return true;
+}
+
+// The originals' folder and every folder below it that holds one, then the
+// folders above, which may have been made by this run.
+bool COriginals::SyncFolders()
+{
+    std::vector<std::string> folders;
+    for (const std::string& name : m_added) {
+        const std::string path = SystemName(name);
+        for (std::size_t end = path.find(kPathSeparator); end != std::string::npos;
+             end = path.find(kPathSeparator, end + 1))
+            folders.push_back(m_folder + path.substr(0, end + 1));
+    }
+    folders.insert(folders.end(), {m_folder, ProgramFolderOf(m_gameDir), NativePath(m_gameDir)});
+    for (const std::string& folder : folders)
+        if (!m_system.SyncFolder(folder))
+            return false;
     return true;
 }
 
@@ -130,15 +162,6 @@ bool COriginals::MakeFolders(const std::string& name) const
         if (!m_system.MakeFolder(m_folder + path.substr(0, end)))
             return false;
     return true;
-}
-
-bool COriginals::CopyFile(const std::string& from, const std::string& to)
-{
-    CFileStream in;
-    CFileStream out;
-    if (!in.Open(from, "rb") || !out.Create(to) || !CopyRest(in, out))
-        return false;
-    return out.Commit() && out.Close();
 }
 
 bool COriginals::Save()
@@ -161,19 +184,26 @@ bool COriginals::Record(const std::vector<std::string>& archives)
     return Save();
 }
 
+// The manifest goes first, or on the disk without them, and only then the
+// originals: cut off at any point, it never names one already removed.
 void COriginals::Forget()
 {
-    for (const std::string& name : m_added) {
-        m_system.RemoveFile(KeptPath(name));
+    for (const std::string& name : m_added)
         m_manifest.Remove(name);
-    }
-    m_added.clear();
-    m_copied = 0;
-    if (!m_manifest.Files().empty()) {
-        Save();
+    const bool empty = m_manifest.Files().empty();
+    if (empty) {
+        m_system.RemoveFile(ManifestPath());
+        m_system.SyncFolder(m_folder);
+    } else if (!m_added.empty() && !Save()) {
+        m_added.clear(); // the manifest on the disk may still name them: they stay
         return;
     }
-    m_system.RemoveFile(ManifestPath());
-    m_system.RemoveFolder(m_folder); // each only when empty
-    m_system.RemoveFolder(ProgramFolderOf(m_gameDir));
+    for (const std::string& name : m_added)
+        m_system.RemoveFile(KeptPath(name));
+    m_added.clear();
+    m_copied = 0;
+    if (empty) {
+        m_system.RemoveFolder(m_folder); // each only when empty
+        m_system.RemoveFolder(ProgramFolderOf(m_gameDir));
+    }
 }

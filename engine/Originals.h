@@ -19,7 +19,9 @@ class ISystem;
 // installing: the rewrite reads no more than it did.
 //
 // An original once kept stays: a second installation, over a game already
-// translated, keeps nothing new for an archive the manifest names.
+// translated, keeps nothing new for an archive the manifest names, as long as
+// that archive is as the installation left it. One the game has updated since
+// has its original kept anew.
 class COriginals {
 public:
     // gameDir as the installation has it; dataFolder as spelt on the disk,
@@ -45,14 +47,11 @@ public:
     // After a run that ended well: records each archive as it now is.
     bool Record(const std::vector<std::string>& archives);
 
-    // After a run that failed: what Keep added goes again.
+    // After a run that failed: what Keep added goes again, the manifest first.
     void Forget();
 
     // Bytes this object copied (no hard link was possible).
     std::uint64_t CopiedSize() const { return m_copied; }
-
-    // Streams `from` into `to`, created new, and pushes it to the disk.
-    static bool CopyFile(const std::string& from, const std::string& to);
 
     // The name an archive has in the manifest: its path under the data
     // folder with '/' between folders.
@@ -62,6 +61,8 @@ private:
     std::string ManifestPath() const;
     std::string KeptPath(const std::string& name) const;
     bool MakeFolders(const std::string& name) const;
+    bool StillHolds(const CBackupManifest::File& kept, const std::string& archive) const;
+    bool SyncFolders();
     bool KeepOne(const std::string& archive, const std::string& name, std::uint64_t needed);
     bool Save();
 

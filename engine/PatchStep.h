@@ -81,8 +81,8 @@ private:
 
     IStatusSink& m_sink;
     ISystem& m_system;
-    const std::string& m_gameDir;
-    const std::string& m_patchPath;
+    std::string m_gameDir;
+    std::string m_patchPath;
     CFileStream m_patch;
     std::string m_dataFolder; // as built from the game directory
     std::string m_folder;     // as spelt on the disk

@@ -1,8 +1,8 @@
 #include "ReplaceJournal.h"
 
 #include "GamePaths.h"
+#include "DurableCopy.h"
 #include "ISystem.h"
-#include "StreamChunks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,17 +189,7 @@ bool CReplaceJournal::ClearMark()
 bool CReplaceJournal::KeepOriginal(const std::string& archive, const std::string& kept)
 {
     CFileStream::Remove(kept);
-    return m_system.LinkFile(archive, kept) || CopyFile(archive, kept);
-}
-
-bool CReplaceJournal::CopyFile(const std::string& from, const std::string& to)
-{
-    CFileStream in;
-    CFileStream out;
-    if (!in.Open(from, "rb") || !out.Create(to) || !CopyRest(in, out))
-        return false;
-    // Put back, the copy is the archive again: the player's mode and owner.
-    return out.TakeOwnerAndModeOf(in) && out.Commit() && out.Close();
+    return m_system.LinkFile(archive, kept) || CopyFileDurably(archive, kept);
 }
 
 // On the disk before the archive it names is replaced.

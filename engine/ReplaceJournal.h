@@ -7,18 +7,25 @@
 
 class ISystem;
 
-// Makes a run of archive replacements all or nothing, a crash included.
+// Makes a run of archive replacements all or nothing, a crash or a power cut
+// included.
 //
 // Before a run replaces an archive for the first time, the archive's original
 // is kept in the run's folder as "$$$keep<N>.lod": a hard link where the file
 // system has them (no data copied), else a complete copy pushed to the disk.
-// Its record then goes to "$$$keep.lst" in the same folder and to the disk,
-// and only then is the archive replaced. Commit removes the list first (the
-// run's end is that removal), then the kept originals; RollBack puts every
-// archive the run replaced back with ISystem::MoveOver, the same atomic
-// replacement. A run that ends neither way (a crash, a kill -9) leaves the list
-// and its originals behind: Recover, on the next run and before anything else,
-// puts them back, so that every archive is old or new and never a mixture.
+// Its record (the archive's name, with its length before it) is then
+// appended to "$$$keep.lst" in the same folder and synced, and only then is
+// the archive replaced (ISystem::MoveOver, which syncs the folder). Commit
+// appends the commit mark (a zero length, the proof word "DONE" and the
+// number of records) and syncs it: that mark is the run's end. Only then are
+// the list and the kept originals removed. RollBack first clears a mark that
+// may have reached the disk (the proof word zeroed and synced), then puts
+// every archive the run replaced back with the same atomic replacement,
+// latest first. A run that ends neither way (a crash, a kill -9, a power cut)
+// leaves the list: Recover, on the next run and before anything else, keeps
+// the new archives when the list ends in a proven mark, and puts the
+// originals back otherwise (no mark, a cleared one, zeros a crash left), so
+// that every archive is old or new and never a mixture.
 //
 //   CReplaceJournal journal(system);
 //   journal.Recover(dataFolder);   // under the installation lock, first
@@ -71,7 +78,6 @@ private:
     std::string ListPath(const std::string& folder) const;
     std::string KeptPath(const std::string& folder, std::size_t index) const;
     bool KeepOriginal(const std::string& archive, const std::string& kept);
-    bool CopyFile(const std::string& from, const std::string& to);
     bool AddRecord(const std::string& archive);
     enum class ListState { Ended, Open, Unreadable };
     ListState ReadList(const std::string& folder, std::vector<std::string>& archives);

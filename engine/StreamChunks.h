@@ -38,13 +38,3 @@ inline ChunkRun CopyInChunks(CFileStream& from, std::uint64_t count, CFileStream
     return ReadInChunks(from, count, buffer,
                         [&to](const std::uint8_t* data, std::size_t size) { return to.Write(data, size); });
 }
-
-// Copies what is left of `from` to `to`, through a buffer of at most 1 MiB:
-// a whole file, as the journal and the kept originals copy one. False when a
-// read or a write failed.
-inline bool CopyRest(CFileStream& from, CFileStream& to)
-{
-    const std::uint64_t count = from.Size() - from.Tell();
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 20)));
-    return CopyInChunks(from, count, to, buffer) == ChunkRun::Done;
-}

@@ -40,5 +40,12 @@ inline constexpr char kArchivesChanged[] =
     "Tyto soubory hry se od instalace češtiny změnily (například aktualizací "
     "hry nebo jinou úpravou):\n\n";
 inline constexpr char kPutBackChanged[] =
-    "\nVrátit i jim původní obsah? Ano: vrátit původní soubory. Ne: ponechat je, jak jsou.";
+    "\nVrátit i jim původní obsah? Ano: vrátit původní soubory. Ne: ponechat je, jak jsou; jejich původní soubory "
+    "zůstanou uschovány.";
+inline constexpr char kUninstalledExcept[] =
+    "Čeština byla odinstalována. Tyto soubory hry zůstaly, jak jsou, a jejich původní obsah zůstává uschován "
+    "ve složce NaVU\\original:\n\n";
+inline constexpr char kTakeBackLater[] =
+    "\nPůvodní obsah jim můžete vrátit později: spusťte znovu odinstalaci češtiny v Ovládacích panelech "
+    "(Programy a funkce) a odpovězte Ano.";
 } // namespace texts

@@ -44,16 +44,10 @@ std::string FindInFolder(const std::string& folder, const std::string& name)
     return {};
 }
 
-// The rename is durable only once the folder that records it is on the disk.
-void SyncFolderOf(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 // flock on the folder itself: no file of ours in the game's folder, and the
@@ -95,8 +89,27 @@ bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
         NoteError();
         return false;
     }
-    SyncFolderOf(to);
+    // The rename is durable only once the folder that records it is on the
+    // disk; the rename is done either way, and a failed sync shows at the
+    // next sync of that folder, the journal's end.
+    SyncFolder(FolderOf(to));
     return true;
+}
+
+bool CPosixSystem::SyncFolder(const std::string& folder)
+{
+    const int fd = CFileCalls::Allowed("syncdir") ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        NoteError();
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (!synced)
+        NoteError();
+    ::close(fd);
+    if (synced)
+        CFileCalls::FolderSynced(folder);
+    return synced;
 }
 
 bool CPosixSystem::LinkFile(const std::string& existing, const std::string& link)

@@ -11,6 +11,7 @@ public:
     void CloseKey(RegKey key) override;
     bool HasOther32BitView() override { return false; }
     bool MoveOver(const std::string& from, const std::string& to) override;
+    bool SyncFolder(const std::string& folder) override;
     bool LinkFile(const std::string& existing, const std::string& link) override;
     std::string FindPath(const std::string& path, std::size_t fixedLength) override;
     void Pause(unsigned milliseconds) override;

@@ -11,6 +11,8 @@ public:
     void CloseKey(RegKey key) override;
     bool HasOther32BitView() override;
     bool MoveOver(const std::string& from, const std::string& to) override;
+    // NTFS logs its names itself, and every rename here is written through.
+    bool SyncFolder(const std::string&) override { return true; }
     bool LinkFile(const std::string& existing, const std::string& link) override;
     std::string FindPath(const std::string& path, std::size_t fixedLength) override;
     void Pause(unsigned milliseconds) override;

@@ -105,15 +105,60 @@ TEST_F(BackupRestoreTest, ApplyKeepsTheOriginalsThatRestoreTakesBack)
     fs::last_write_time(kept + "A.lod", keptAt + std::chrono::hours(1));
     const Outcome refused = Lodpatch("restore game/NaVU/original");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "lodpatch: \"game/NaVU/original/A.lod\" has changed since the manifest recorded it; "
-              "nothing restored\n");
+    // The uninstall's own message, naming the original.
+    EXPECT_NE(refused.err.find("\"" + fs::canonical(kept).string() + "/A.lod\""), std::string::npos) << refused.err;
     EXPECT_NE(Archives(), m_original);
 
     fs::last_write_time(kept + "A.lod", keptAt);
     const Outcome restored = Lodpatch("restore game/NaVU/original/");
     EXPECT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(Archives(), m_original);
+    EXPECT_FALSE(fs::exists(kept)) << "a full restore takes the originals' folder away, as the uninstall does";
+}
+
+// The originals' folder is known by what it is, however it is spelt: from
+// inside it, "." restores its own game, not one a Wine prefix registers.
+TEST_F(BackupRestoreTest, RestoreFindsTheGameOfTheOriginalsHoweverTheFolderIsSpelt)
+{
+    for (const char* spelt : {".", "./", "../original", "../original/."}) {
+        SCOPED_TRACE(spelt);
+        ASSERT_EQ(Lodpatch("apply --game-dir game").status, 0);
+        const Outcome restored =
+            RunIn(m_game.GameDir() + "NaVU/original", "WINEPREFIX=/nonexistent " + kLodpatch + " restore " + spelt);
+        EXPECT_EQ(restored.status, 0) << restored.err;
+        EXPECT_EQ(Archives(), m_original);
+    }
+}
+
+// A game updated after the installation: restore names the archive and
+// leaves it, its original still kept, unless --changed-too; a new
+// installation then keeps the updated archive's original, not the stale one.
+TEST_F(BackupRestoreTest, RestoreLeavesAnArchiveTheGameUpdatedUnlessTold)
+{
+    ASSERT_EQ(Lodpatch("apply --game-dir game").status, 0);
+    const std::string update = LodOf(LodVariant::MMVI, {LodEntryOf("x", "updated x", 7)});
+    m_game.WriteArchive("A.lod", update);
+    const Outcome kept = Lodpatch("restore game/NaVU/original");
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.err.find("A.lod\" has changed since the installation; it stays as it is"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(m_game.ReadArchive("A.lod"), update);
+    EXPECT_EQ(m_game.ReadArchive("sub/b.lod"), m_original.at("sub/b.lod"));
+    EXPECT_EQ(ReadWholeFile(m_game.GameDir() + "NaVU/original/A.lod"), m_original.at("A.lod"));
+
+    // Installed again over the update: the update is the original now.
+    ASSERT_EQ(Lodpatch("apply --game-dir game").status, 0);
+    const Outcome restored = Lodpatch("restore game/NaVU/original");
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(m_game.ReadArchive("A.lod"), update);
+    EXPECT_EQ(m_game.ReadArchive("sub/b.lod"), m_original.at("sub/b.lod"));
+    EXPECT_FALSE(fs::exists(m_game.GameDir() + "NaVU/original"));
+
+    ASSERT_EQ(Lodpatch("apply --game-dir game").status, 0);
+    m_game.WriteArchive("A.lod", update + "!");
+    const Outcome all = Lodpatch("restore game/NaVU/original --changed-too");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(m_game.ReadArchive("A.lod"), update);
 }
 
 TEST_F(BackupRestoreTest, RestoreUndoesAnApplyWithBackup)

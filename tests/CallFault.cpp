@@ -18,12 +18,15 @@ namespace {
 
 int g_calls = 0;
 int g_target = 0;
+int g_also = 0;
 CCallFault::Mode g_mode = CCallFault::Mode::Fail;
 std::function<void()> g_beforeCall;
 
 bool CountCall(const char*)
 {
-    if (++g_calls != g_target)
+    if (++g_calls == g_also && g_also != 0)
+        return false;
+    if (g_calls != g_target)
         return true;
     if (g_beforeCall)
         g_beforeCall();
@@ -36,8 +39,9 @@ bool CountCall(const char*)
 
 } // namespace
 
-CCallFault::CCallFault(int k, Mode mode, std::function<void()> beforeCall)
+CCallFault::CCallFault(int k, Mode mode, std::function<void()> beforeCall, int also)
 {
+    g_also = also;
     g_calls = 0;
     g_target = k;
     g_mode = mode;

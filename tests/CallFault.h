@@ -12,7 +12,9 @@
 class CCallFault {
 public:
     enum class Mode { Fail, Kill };
-    explicit CCallFault(int k, Mode mode = Mode::Fail, std::function<void()> beforeCall = {});
+    // `also`: a second call that fails too (a fault while the first one's
+    // failure is undone).
+    explicit CCallFault(int k, Mode mode = Mode::Fail, std::function<void()> beforeCall = {}, int also = 0);
     ~CCallFault();
     CCallFault(const CCallFault&) = delete;
     CCallFault& operator=(const CCallFault&) = delete;

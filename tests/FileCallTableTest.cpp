@@ -1,11 +1,17 @@
 #include "CallFault.h"
 #include "Fixtures.h"
 #include "PatchRun.h"
+#include "Originals.h"
 #include "ReplaceJournal.h"
+#include "Uninstall.h"
 
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #ifndef _WIN32
+#include "PowerCut.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -86,6 +92,50 @@ protected:
         }
     }
 
+    // The game as it was, with no originals kept.
+    void StartOld()
+    {
+        WriteFolder(m_game.DataDir(), m_old);
+        std::error_code error;
+        std::filesystem::remove_all(COriginals::ProgramFolderOf(m_game.GameDir()), error);
+    }
+
+    // A game left new with its originals kept (a run that could not keep
+    // them goes on without): the uninstall brings the old one back.
+    // With a power cut alone nothing keeps them from being kept: they must be there.
+    void ExpectUninstallGivesOld(const std::string& when, bool mustBeKept = false)
+    {
+        const bool kept = FileExists(COriginals::FolderOf(m_game.GameDir()) + CBackupManifest::kFileName);
+        EXPECT_TRUE(kept || !mustBeKept) << "the originals are lost, " << when;
+        if (!kept)
+            return;
+        {
+            CUninstall uninstall(m_system, m_game.GameDir());
+            ASSERT_TRUE(uninstall.Check()) << uninstall.Message() << " " << when;
+            ASSERT_TRUE(uninstall.PutBack(true)) << uninstall.Message() << " " << when;
+        }
+        EXPECT_EQ(Folder(), m_old) << when;
+    }
+
+#ifndef _WIN32
+    // `run` in a forked process with the power cut at call k: its outcome,
+    // kDone or kFailed when it came to its end (and the cut just after).
+    static constexpr int kDone = 90;
+    static constexpr int kFailed = 91;
+    int CutOffAt(int k, const std::function<bool()>& run)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CPowerCut cut(m_game.GameDir(), k);
+            const bool done = run();
+            cut.CutAtTheEnd(done ? kDone : kFailed);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+#endif
+
     FolderBytes m_old;
     FolderBytes m_new;
 };
@@ -154,6 +204,96 @@ TEST_P(FileCallTable, ApplyKilledAtEveryCall)
     EXPECT_GT(k, 20) << "too few calls counted";
 }
 #endif
+
+#ifndef _WIN32
+// A power cut at each call of an installation, and just after it: whatever
+// the syncs had not yet put on the disk is lost. After the next run's
+// recovery every archive is old or new as a whole, new when the run had
+// ended well; and a game left new has its originals, which the uninstall
+// puts back.
+TEST_P(FileCallTable, ApplyCutOffAtEveryCall)
+{
+    for (int k = 1;; ++k) {
+        StartOld();
+        const int status = CutOffAt(k, [&] { return Apply(); });
+        const std::string when = "cut off at call " + std::to_string(k) + ", status " + std::to_string(status);
+        ASSERT_TRUE(status == CPowerCut::kCut || status == kDone) << when;
+        EXPECT_TRUE(Recover()) << when;
+        const FolderBytes now = Folder();
+        EXPECT_TRUE(now == m_old || now == m_new) << when;
+        if (status == kDone)
+            EXPECT_EQ(now, m_new) << when;
+        if (now == m_new)
+            ExpectUninstallGivesOld(when, true);
+        if (status == kDone)
+            break;
+    }
+}
+
+// The same for the uninstall: the game old or new after the next run, old
+// when the uninstall had ended well, and the uninstall still possible while
+// it is new.
+TEST_P(FileCallTable, UninstallCutOffAtEveryCall)
+{
+    for (int k = 1;; ++k) {
+        StartOld();
+        ASSERT_TRUE(Apply());
+        const int status = CutOffAt(k, [&] {
+            CUninstall uninstall(m_system, m_game.GameDir());
+            return uninstall.Check() && uninstall.PutBack(true);
+        });
+        const std::string when = "cut off at call " + std::to_string(k) + ", status " + std::to_string(status);
+        ASSERT_TRUE(status == CPowerCut::kCut || status == kDone) << when;
+        EXPECT_TRUE(Recover()) << when;
+        const FolderBytes now = Folder();
+        EXPECT_TRUE(now == m_old || now == m_new) << when;
+        if (status == kDone)
+            EXPECT_EQ(now, m_old) << when;
+        if (now == m_new)
+            ExpectUninstallGivesOld(when, true);
+        if (status == kDone)
+            break;
+    }
+}
+#endif
+
+// A second failure while the first one's rollback runs (a put-back refused,
+// the mark's clearing failed): every archive old or new, and after the next
+// run's recovery the game old or new as a whole; a game left new keeps its
+// originals. The second failure comes within the calls that follow the
+// first, where its undoing runs: every pair would take minutes. With hard
+// links only: the copies' run has the same rollback.
+TEST_P(FileCallTable, ApplyFailingTwice)
+{
+    constexpr int kUndoingCalls = 16;
+    if (!GetParam())
+        GTEST_SKIP() << "the same rollback as with hard links";
+    for (int k = 1;; ++k) {
+        StartOld();
+        int calls = 0;
+        {
+            const CCallFault fault(k);
+            Apply();
+            calls = fault.Calls();
+        }
+        if (calls < k)
+            break;
+        for (int m = k + 1; m <= std::min(calls, k + kUndoingCalls); ++m) {
+            StartOld();
+            {
+                const CCallFault fault(k, CCallFault::Mode::Fail, {}, m);
+                Apply();
+            }
+            const std::string when = "calls " + std::to_string(k) + " and " + std::to_string(m) + " failed";
+            ExpectEachOldOrNew(when);
+            EXPECT_TRUE(Recover()) << when;
+            const FolderBytes now = Folder();
+            EXPECT_TRUE(now == m_old || now == m_new) << when;
+            if (now == m_new)
+                ExpectUninstallGivesOld(when);
+        }
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(, FileCallTable, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "HardLinks" : "Copies";

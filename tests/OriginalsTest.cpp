@@ -148,12 +148,28 @@ TEST_F(OriginalsTest, AnArchiveChangedSinceTheInstallationGoesBackOnlyWhenThePla
         m_game.WriteArchive("b.lod", update);
         const std::string translated = m_game.ReadArchive("a.lod");
 
-        CUninstall uninstall(m_system, m_game.GameDir());
-        ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
-        EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{m_game.DataDir() + "b.lod"});
-        ASSERT_TRUE(uninstall.PutBack(changedToo));
+        {
+            CUninstall uninstall(m_system, m_game.GameDir());
+            ASSERT_TRUE(uninstall.Check()) << uninstall.Message();
+            EXPECT_EQ(uninstall.Changed(), std::vector<std::string>{m_game.DataDir() + "b.lod"});
+            ASSERT_TRUE(uninstall.PutBack(changedToo));
+            EXPECT_EQ(uninstall.Kept(),
+                      changedToo ? std::vector<std::string>{} : std::vector<std::string>{m_game.DataDir() + "b.lod"});
+        } // and with it the lock
         EXPECT_EQ(m_game.ReadArchive("a.lod"), m_original["a.lod"]);
         EXPECT_EQ(m_game.ReadArchive("b.lod"), changedToo ? m_original["b.lod"] : update);
+        if (changedToo) {
+            EXPECT_FALSE(std::filesystem::exists(COriginals::FolderOf(m_game.GameDir())));
+            continue;
+        }
+        // Ne: b.lod keeps its original, which a later uninstall still puts back.
+        EXPECT_FALSE(std::filesystem::exists(COriginals::FolderOf(m_game.GameDir()) + "a.lod"));
+        EXPECT_EQ(Kept("b.lod"), m_original["b.lod"]);
+        CUninstall later(m_system, m_game.GameDir());
+        ASSERT_TRUE(later.Check()) << later.Message();
+        EXPECT_EQ(later.Changed(), std::vector<std::string>{m_game.DataDir() + "b.lod"});
+        ASSERT_TRUE(later.PutBack(true));
+        EXPECT_EQ(Archives(), m_original);
         EXPECT_FALSE(std::filesystem::exists(COriginals::FolderOf(m_game.GameDir())));
     }
 }

@@ -380,11 +380,16 @@ for answer in n a; do
   expect_box "changed archive ($answer)" 2 "Tyto soubory hry se od instalace češtiny změnily"
   grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n 2p | grep -qi 'icons\.lod' || fail "changed archive: the question does not name icons.lod"
   expect_box "changed archive ($answer)" 3 "Čeština byla odinstalována."
-  expect_uninstalled "changed archive ($answer)" "$game"
   if [[ $answer == n ]]; then
+    # Ne keeps the archive, its original and the entry, for a later uninstall.
+    grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n 3p | grep -qi 'icons\.lod' || fail "changed archive: the last box does not name icons.lod"
     cmp -s "$out/games/icons-updated.lod" "$game/game/Data/icons.lod" || fail "changed archive: Ne did not keep it"
     cmp -s "$original/game/Data/events.lod" "$game/game/Data/events.lod" || fail "changed archive: the others did not go back"
+    cmp -s "$original/game/Data/icons.lod" "$game/game/NaVU/original/icons.lod" || fail "changed archive: Ne did not keep its original"
+    [[ ! -e $game/game/NaVU/original/events.lod ]] || fail "changed archive: an original put back is still kept"
+    [[ -n $(entry_value UninstallString) ]] || fail "changed archive: Ne removed the entry"
   else
+    expect_uninstalled "changed archive ($answer)" "$game"
     same_archives "$original" "$game" || fail "changed archive: Ano did not put every original back"
   fi
 done
