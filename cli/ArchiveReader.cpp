@@ -7,6 +7,7 @@
 #include "StreamChunks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -86,6 +87,21 @@ bool CArchiveReader::ReadContent(const LodEntry& entry, std::string& content, st
         problem);
 }
 
+bool CArchiveReader::PayloadIs(const LodEntry& entry, const std::string& path)
+{
+    CFileStream file;
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    if (!file.Open(path, "rb") || file.Size() != entry.payloadSize ||
+        !ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header))
+        return false;
+    std::vector<std::uint8_t> mine = BufferFor(entry.payloadSize);
+    std::vector<std::uint8_t> theirs(mine.size());
+    return ReadInChunks(m_archive, entry.payloadSize, mine, [&](const std::uint8_t* data, std::size_t size) {
+               return file.Read(theirs.data(), size) && std::memcmp(data, theirs.data(), size) == 0;
+           }) == ChunkRun::Done;
+}
+
 bool CArchiveReader::ReadStored(const LodEntry& entry, std::string& stored)
 {
     stored.assign(entry.size, '\0');
@@ -102,6 +118,16 @@ ReadResult CArchiveReader::ReadPrefix(const LodEntry& entry, std::uint8_t (&name
                                       std::uint8_t (&header)[kEntryHeaderBytes])
 {
     return ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header);
+}
+
+bool IsLodName(const std::string& name)
+{
+    return name.size() > 4 && EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".lod");
+}
+
+std::string FolderOfArchive(const std::string& archiveFileName)
+{
+    return IsLodName(archiveFileName) ? archiveFileName.substr(0, archiveFileName.size() - 4) : archiveFileName;
 }
 
 bool NamePicks(const std::string& wanted, const std::string& entryName)

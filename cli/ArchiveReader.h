@@ -33,6 +33,10 @@ public:
     bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
     bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
 
+    // Whether the file holds exactly the entry's payload as stored; read side
+    // by side in pieces. False also when either cannot be read.
+    bool PayloadIs(const LodEntry& entry, const std::string& path);
+
     // The entry's data as stored (name copy, header, payload).
     bool ReadStored(const LodEntry& entry, std::string& stored);
 
@@ -54,6 +58,12 @@ private:
     LodHead m_head;
     std::vector<LodEntry> m_entries;
 };
+
+// Whether a file's name ends in .lod, ignoring case.
+bool IsLodName(const std::string& name);
+// The folder extract writes an archive's files to, and build reads them
+// from: the archive's file name less .lod.
+std::string FolderOfArchive(const std::string& archiveFileName);
 
 // Whether a name from the command line (or a file's name) picks the entry so
 // named: by its bytes or by their UTF-8 form, the case of A to Z aside.

@@ -76,11 +76,6 @@ std::string InFolder(const std::string& folder, const std::string& name)
     return folder + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
 }
 
-bool IsLodName(const std::string& name)
-{
-    return name.size() > 4 && EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".lod");
-}
-
 // The *.lod files directly in the folder, by their names folded to lower case.
 using ArchivesByName = std::map<std::string, std::vector<std::string>>;
 

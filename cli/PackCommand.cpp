@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "AsciiCase.h"
 #include "ConsoleSystem.h"
+#include "EntryFileMatch.h"
 #include "EntryFiles.h"
 #include "EntryKind.h"
 #include "JsonWriter.h"
@@ -60,48 +61,6 @@ struct PackedEntry {
 std::string FileNameOf(const std::string& path)
 {
     return NarrowPath(fs::path(path).filename());
-}
-
-bool IsFontName(const std::string& name)
-{
-    return name.size() > 4 && FoldedAscii(name.substr(name.size() - 4)) == ".fnt";
-}
-
-// The name a file gives its entry where no entry has the file's own name: the
-// file's name less .bmp (a picture, palette, sprite or glyph sheet), or less
-// .txt for a font's metrics.
-bool PicksWithoutSuffix(const std::string& fileName, const std::string& entryName)
-{
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::string suffix = FoldedAscii(fileName.substr(dot));
-    return (suffix == ".bmp" || (suffix == ".txt" && IsFontName(entryName))) &&
-           NamePicks(fileName.substr(0, dot), entryName);
-}
-
-// The entries a file names: those of its name, else those of its name less
-// the suffix extract gave it.
-std::vector<std::size_t> EntriesNamed(const CArchiveReader& archive, const std::string& fileName)
-{
-    std::vector<std::size_t> exact, withoutSuffix;
-    for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
-        const std::string entryName = archive.NameOf(archive.Entries()[i]);
-        if (NamePicks(fileName, entryName))
-            exact.push_back(i);
-        else if (PicksWithoutSuffix(fileName, entryName))
-            withoutSuffix.push_back(i);
-    }
-    return exact.empty() ? withoutSuffix : exact;
-}
-
-// A font's glyph sheet and metrics both name it.
-bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
-{
-    if (!IsFontName(entryName))
-        return false;
-    const auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
-    return a != b && stem(a) == stem(b);
 }
 
 // A FILE that is not there, most often a pattern such as texts/*.txt that
