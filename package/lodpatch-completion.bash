@@ -38,6 +38,7 @@ _lodpatch()
         -o | --output)
             case $command in
                 extract) _filedir -d ;;
+                build) _filedir '@(ptc|PTC)' ;;
                 pack) _filedir '@(lod|LOD)' ;;
                 *) _filedir ;;
             esac
@@ -79,7 +80,7 @@ _lodpatch()
                 COMPREPLY=($(compgen -W '$(_lodpatch_entries "$1" "$archive")' -- "$cur"))
             fi
             ;;
-        restore) _filedir -d ;;
+        restore | build) _filedir -d ;;
         diff) _filedir '@(lod|LOD)' ;;
         *) _filedir ;;
     esac
