@@ -33,9 +33,9 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
         error = "cannot open \"" + path + "\": " + m_archive.ErrorText();
         return false;
     }
-    const std::optional<LodVariant> variant = ReadLodVariant(m_archive);
+    const std::optional<LodVariant> variant = ReadAnyLodVariant(m_archive);
     if (!variant) {
-        error = "\"" + path + "\" is not an MMVI or MMVIII LOD archive";
+        error = "\"" + path + "\" is not a LOD archive of the game (MMVI, MMVIII, GameMMVI or MMVII)";
         return false;
     }
     m_variant = *variant;
@@ -44,6 +44,16 @@ bool CArchiveReader::Open(const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+bool CArchiveReader::CheckWritable(const std::string& path, std::string& error) const
+{
+    if (!IsReadOnly())
+        return true;
+    error = "\"" + path + "\" is a " + LodVariantName(m_variant) +
+            " archive, which lodpatch reads (list, extract) but does not write: the installer and apply "
+            "rewrite MMVI and MMVIII archives only, so no patch can carry a change to it";
+    return false;
 }
 
 bool CArchiveReader::CopyEntry(const LodEntry& entry, bool whole, CFileStream& out)
@@ -63,10 +73,41 @@ bool CArchiveReader::ForEachContentChunk(const LodEntry& entry, const ContentSin
     std::uint8_t header[kEntryHeaderBytes];
     if (!ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header))
         return false;
+    if (IsReadOnly())
+        return ForEachFileChunk(entry, sink, problem);
     if (IsCompressed(header))
         return InflatePayload(m_archive, entry.payloadSize, header, sink, problem);
     std::vector<std::uint8_t> buffer = BufferFor(entry.payloadSize);
     return ReadInChunks(m_archive, entry.payloadSize, buffer, sink) == ChunkRun::Done;
+}
+
+// A GameMMVI or MMVII entry is a file as it is, or the game's compressed
+// block: the word 91969, "mvii", the stored size, the content's size (0: the
+// stored bytes are the content), then the stored bytes, one zlib stream.
+bool CArchiveReader::ForEachFileChunk(const LodEntry& entry, const ContentSink& sink, std::string& problem)
+{
+    constexpr std::uint32_t kBlockHead = 16;
+    constexpr std::uint32_t kBlockVersion = 91969;
+    std::uint8_t head[kBlockHead];
+    const std::uint64_t start = m_archive.Tell();
+    const bool block = entry.payloadSize >= kBlockHead && m_archive.Read(head, sizeof head) &&
+                       LoadU32(head) == kBlockVersion && std::memcmp(head + 4, "mvii", 4) == 0;
+    std::vector<std::uint8_t> buffer = BufferFor(entry.payloadSize);
+    if (!block)
+        return m_archive.Seek(start) && ReadInChunks(m_archive, entry.payloadSize, buffer, sink) == ChunkRun::Done;
+    // Some of the game's writers put the entry's whole size where the stored size goes.
+    const std::uint32_t left = entry.payloadSize - kBlockHead;
+    const std::uint32_t storedSize = LoadU32(head + 8) == entry.payloadSize ? left : LoadU32(head + 8);
+    if (storedSize > left) {
+        problem = "its compressed block says " + std::to_string(storedSize) + " bytes follow, but " +
+                  std::to_string(left) + " do";
+        return false;
+    }
+    std::uint8_t header[kEntryHeaderBytes] = {};
+    SetHeaderWord(header, kContentSizeWord, LoadU32(head + 12));
+    if (LoadU32(head + 12) == 0)
+        return ReadInChunks(m_archive, storedSize, buffer, sink) == ChunkRun::Done;
+    return InflatePayload(m_archive, storedSize, header, sink, problem);
 }
 
 bool CArchiveReader::CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem)

@@ -14,10 +14,16 @@
 class CArchiveReader {
 public:
     // False, with what is wrong for the user in error, when the file cannot be
-    // opened, is no MMVI or MMVIII archive, or its head or directory is damaged.
+    // opened, is no LOD archive of a known variant, or its head or directory
+    // is damaged.
     bool Open(const std::string& path, std::string& error);
 
     LodVariant Variant() const { return m_variant; }
+    // GameMMVI and MMVII: read, never rewritten (the installer and apply
+    // refuse them, so no patch could carry a change).
+    bool IsReadOnly() const { return LayoutOf(m_variant).prefixBytes == 0; }
+    // False, with why for the user, for an archive IsReadOnly.
+    bool CheckWritable(const std::string& path, std::string& error) const;
     const LodHead& Head() const { return m_head; }
     const std::vector<LodEntry>& Entries() const { return m_entries; }
     std::string NameOf(const LodEntry& entry) const { return std::string(entry.NameText(m_variant)); }
@@ -50,6 +56,8 @@ public:
     std::string ReasonFor(ReadResult read) const { return ReadReason(read, m_archive); }
 
 private:
+    bool ForEachFileChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
+                          std::string& problem);
     bool ForEachContentChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
                              std::string& problem);
 

@@ -262,7 +262,8 @@ void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
     CArchiveReader original, translated;
     std::string error;
     if (!original.Open(pair.originalPath, error) || !translated.Open(pair.translatedPath, error) ||
-        original.Variant() != translated.Variant() || original.Entries().size() != translated.Entries().size())
+        original.Variant() != translated.Variant() || original.IsReadOnly() ||
+        original.Entries().size() != translated.Entries().size())
         return; // the diff itself reports what is wrong there
     const bool sprites = IsSpritesArchive(original);
     for (std::size_t i = 0; i < original.Entries().size(); ++i) {

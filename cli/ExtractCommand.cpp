@@ -223,8 +223,9 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
         std::string stored;
         const std::vector<EditedFile> files =
-            job.whole ? std::vector<EditedFile>()
-                      : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
+            job.whole || archive.IsReadOnly()
+                ? std::vector<EditedFile>()
+                : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
         if (!IsSafeFileName(name)) {
             ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
                           "\" not written: its name is not a safe file name");

@@ -51,7 +51,7 @@ void CPatchBuilder::AddArchive(const std::string& archiveName, const std::string
     m_chunk.resize(kChunk);
     std::string error;
     m_archive = std::make_unique<CArchiveReader>();
-    if (!m_archive->Open(archivePath, error)) {
+    if (!m_archive->Open(archivePath, error) || !m_archive->CheckWritable(archivePath, error)) {
         Problem(error);
         return;
     }
