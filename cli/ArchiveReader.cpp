@@ -27,15 +27,18 @@ bool CopyBytes(CFileStream& in, std::uint64_t count, CFileStream& out)
 
 } // namespace
 
-bool CArchiveReader::Open(const std::string& path, std::string& error)
+bool CArchiveReader::Open(const std::string& path, std::string& error, Variants variants)
 {
     if (!m_archive.Open(path, "rb")) {
         error = "cannot open \"" + path + "\": " + m_archive.ErrorText();
         return false;
     }
-    const std::optional<LodVariant> variant = ReadAnyLodVariant(m_archive);
+    const bool any = variants == Variants::Any;
+    const std::optional<LodVariant> variant = any ? ReadAnyLodVariant(m_archive) : ReadLodVariant(m_archive);
     if (!variant) {
-        error = "\"" + path + "\" is not a LOD archive of the game (MMVI, MMVIII, GameMMVI or MMVII)";
+        error =
+            "\"" + path + "\" is not " +
+            (any ? "a LOD archive of the game (MMVI, MMVIII, GameMMVI or MMVII)" : "an MMVI or MMVIII LOD archive");
         return false;
     }
     m_variant = *variant;
@@ -126,6 +129,18 @@ bool CArchiveReader::ReadContent(const LodEntry& entry, std::string& content, st
             return true;
         },
         problem);
+}
+
+bool CArchiveReader::IsLargeData(const LodEntry& entry)
+{
+    constexpr std::uint32_t kHeldEntryBytes = 16u << 20;
+    std::uint8_t nameCopy[64];
+    std::uint8_t header[kEntryHeaderBytes];
+    const std::string name = FoldedAscii(NameOf(entry));
+    const bool fontOrPalette =
+        name.rfind("pal", 0) == 0 || (name.size() > 4 && name.substr(name.size() - 4) == ".fnt");
+    return entry.size > kHeldEntryBytes && !fontOrPalette &&
+           ReadEntryPrefix(m_archive, entry, m_variant, nameCopy, header) && !IsCompressed(header);
 }
 
 bool CArchiveReader::PayloadIs(const LodEntry& entry, const std::string& path)

@@ -16,7 +16,10 @@ public:
     // False, with what is wrong for the user in error, when the file cannot be
     // opened, is no LOD archive of a known variant, or its head or directory
     // is damaged.
-    bool Open(const std::string& path, std::string& error);
+    // Only MMVI and MMVIII, the archives the installer rewrites, unless any
+    // variant lodpatch reads is wanted (GameMMVI and MMVII too).
+    enum class Variants { Rewritten, Any };
+    bool Open(const std::string& path, std::string& error, Variants variants = Variants::Rewritten);
 
     LodVariant Variant() const { return m_variant; }
     // GameMMVI and MMVII: read, never rewritten (the installer and apply
@@ -38,6 +41,11 @@ public:
     // failed.
     bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
     bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
+
+    // Whether the entry is data too large to be any picture, sprite or font of
+    // the game (over 16 MiB), stored as it is and not named as a font or
+    // palette: it is then written and compared in pieces, never held whole.
+    bool IsLargeData(const LodEntry& entry);
 
     // Whether the file holds exactly the entry's payload as stored; read side
     // by side in pieces. False also when either cannot be read.

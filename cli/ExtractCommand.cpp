@@ -223,7 +223,7 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
         std::string stored;
         const std::vector<EditedFile> files =
-            job.whole || archive.IsReadOnly()
+            job.whole || archive.IsReadOnly() || (!sprites && archive.IsLargeData(*entry))
                 ? std::vector<EditedFile>()
                 : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
         if (!IsSafeFileName(name)) {
@@ -279,7 +279,7 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
 {
     CArchiveReader archive;
     std::string error;
-    if (!archive.Open(path, error)) {
+    if (!archive.Open(path, error, CArchiveReader::Variants::Any)) {
         ReportFailure(error, path);
         return false;
     }

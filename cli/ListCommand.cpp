@@ -94,7 +94,7 @@ int Run(const std::vector<std::string>& args)
     const std::string& path = line.Positionals()[0];
     CArchiveReader archive;
     std::string error;
-    const bool opened = archive.Open(path, error);
+    const bool opened = archive.Open(path, error, CArchiveReader::Variants::Any);
     if (!opened)
         ReportFailure(error, path);
     if (line.Has("--json"))

@@ -214,7 +214,7 @@ bool Pack(const std::string& path, const std::vector<std::string>& files, const 
 {
     CArchiveReader archive;
     std::string problem;
-    if (!archive.Open(path, problem) || !archive.CheckWritable(path, problem)) {
+    if (!archive.Open(path, problem, CArchiveReader::Variants::Any) || !archive.CheckWritable(path, problem)) {
         ReportFailure(problem, path);
         return false;
     }

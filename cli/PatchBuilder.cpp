@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-// Above this an uncompressed entry of data is compared and carried in pieces,
-// never held: the game's pictures, sprites and fonts are far smaller.
-constexpr std::uint32_t kHeldEntryBytes = 16u << 20;
 
 std::string Quoted(const std::string& text)
 {
@@ -51,7 +48,8 @@ void CPatchBuilder::AddArchive(const std::string& archiveName, const std::string
     m_chunk.resize(kChunk);
     std::string error;
     m_archive = std::make_unique<CArchiveReader>();
-    if (!m_archive->Open(archivePath, error) || !m_archive->CheckWritable(archivePath, error)) {
+    if (!m_archive->Open(archivePath, error, CArchiveReader::Variants::Any) ||
+        !m_archive->CheckWritable(archivePath, error)) {
         Problem(error);
         return;
     }
@@ -97,8 +95,8 @@ bool CPatchBuilder::MatchFiles(const std::string& folder,
         const std::string name = NarrowPath(fs::path(file).filename());
         const std::vector<std::size_t> named = EntriesNamed(*m_archive, name);
         if (named.empty()) {
-            Problem(shown + " names no entry of " + Quoted(TerminalText(m_path, {m_path})) + " ('lodpatch list " +
-                    TerminalText(m_path, {m_path}) + "' shows its entries, whose names the files take)");
+            Problem(shown + " names no entry of " + Quoted(TerminalText(m_path, {m_path})) + "; 'lodpatch list " +
+                    TerminalText(m_path, {m_path}) + "' shows its entries, whose names the files take");
             ok = false;
             continue;
         }
@@ -161,9 +159,7 @@ bool CPatchBuilder::EditEntry(std::size_t index, const std::string& file, Edit& 
     const bool plain = !m_choice.raw && !IsCompressed(header);
     if (plain && fileSize == entry.payloadSize && m_archive->PayloadIs(entry, file))
         return true;
-    const bool mayStream = plain && !(m_choice.fromUtf8 && IsTextName(name)) && !IsFontName(name) &&
-                           FoldedAscii(name.substr(0, 3)) != "pal" && !m_sprites;
-    if (!mayStream || entry.size <= kHeldEntryBytes)
+    if (!plain || (m_choice.fromUtf8 && IsTextName(name)) || m_sprites || !m_archive->IsLargeData(entry))
         return EditFromStored(index, file, edit);
     if (fileSize > std::numeric_limits<std::uint32_t>::max() - LayoutOf(m_archive->Variant()).prefixBytes) {
         Problem(Quoted(TerminalText(file, {file})) + " for " + EntryText(index) +

@@ -171,7 +171,7 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
 {
     CGameFolder folder;
     CLodWriter unknown(LodVariant::MMVIII);
-    unknown.SetVersionText("MMVII");
+    unknown.SetVersionText("MMVIIII");
     unknown.Add(LodEntryOf("a.txt", "abc"));
     const std::string good = LodOf(LodVariant::MMVIII, TwoEntries());
 
@@ -180,7 +180,7 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"unknown version", unknown.Build(), "is not an MMVI or MMVIII LOD archive"},
+        {"unknown version", unknown.Build(), "is not a LOD archive of the game (MMVI, MMVIII, GameMMVI or MMVII)"},
         {"last entry cut short", good.substr(0, good.size() - 1), "is damaged: entry past the end of the file"},
         {"directory cut short", good.substr(0, 300), "is damaged: directory past the end of the file"},
     };
