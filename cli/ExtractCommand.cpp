@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "EntryCompression.h"
 #include "EntryFiles.h"
 #include "EntryKind.h"
 #include "GamePaths.h"
@@ -150,19 +151,24 @@ bool CreateIn(const std::string& path, const ExtractJob& job, CFileStream& out)
     return true;
 }
 
-bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
+bool WriteBytes(const std::string& name, const char* bytes, std::size_t size, const ExtractJob& job)
 {
-    const std::string path = PathFor(file.name, job);
+    const std::string path = PathFor(name, job);
     CFileStream out;
     if (!CreateIn(path, job, out))
         return false;
-    if (out.Write(file.bytes.data(), file.bytes.size()) && out.Close())
+    if (out.Write(bytes, size) && out.Close())
         return true;
     out.Close();
     std::remove(path.c_str());
     ReportFailure("cannot write \"" + TerminalText(path, {job.outDir}) + "\": " + out.ErrorText(), path,
                   out.ErrorText());
     return false;
+}
+
+bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
+{
+    return WriteBytes(file.name, file.bytes.data(), file.bytes.size(), job);
 }
 
 bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
@@ -185,6 +191,21 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     else
         ReportFailure("cannot write \"" + TerminalText(path, {dir}) + "\": " + reason, path, reason);
     return false;
+}
+
+// An entry already read whole for its kind is written from memory, not read
+// again: its payload as it is, or inflated.
+bool WriteFromStored(CArchiveReader& archive, const LodEntry& entry, const std::string& stored, const ExtractJob& job)
+{
+    const LodLayout layout = LayoutOf(archive.Variant());
+    const auto* header = reinterpret_cast<const std::uint8_t*>(stored.data()) + layout.nameBytes;
+    if (!IsCompressed(header))
+        return WriteBytes(archive.NameOf(entry), stored.data() + layout.prefixBytes,
+                          stored.size() - layout.prefixBytes, job);
+    std::string content;
+    if (!ContentOf(stored, archive.Variant(), content))
+        return WriteEntry(archive, entry, job); // which says what is wrong
+    return WriteBytes(archive.NameOf(entry), content.data(), content.size(), job);
 }
 
 // Whether no earlier entry took any of these file names; they are taken when
@@ -218,14 +239,16 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
     bool allWritten = true;
     std::set<std::string> namesWritten; // folded, as the game compares them
     const bool sprites = IsSpritesArchive(archive);
+    std::string stored; // one buffer for every entry
     for (const LodEntry* entry : selected) {
         const std::string name = archive.NameOf(*entry);
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
-        std::string stored;
+        stored.clear();
+        const bool looked = !job.whole && !archive.IsReadOnly() && (sprites || !archive.IsLargeData(*entry));
+        const EntryKind kind = looked ? ReadKind(archive, *entry, sprites, stored) : EntryKind::Stored;
         const std::vector<EditedFile> files =
-            job.whole || archive.IsReadOnly() || (!sprites && archive.IsLargeData(*entry))
-                ? std::vector<EditedFile>()
-                : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
+            looked ? FilesOfEntry(kind, name, stored, archive.Variant()) : std::vector<EditedFile>();
+        const bool fromStored = !stored.empty() && (kind == EntryKind::Data || kind == EntryKind::Text);
         if (!IsSafeFileName(name)) {
             ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
                           "\" not written: its name is not a safe file name");
@@ -233,7 +256,9 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
         } else if (!FirstToUse(files.empty() ? std::vector<EditedFile>{{name, {}}} : files, namesWritten)) {
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
                          TerminalText(name).c_str());
-        } else if (files.empty() ? WriteEntry(archive, *entry, job) : WriteFiles(files, job, name, written)) {
+        } else if (!files.empty() ? WriteFiles(files, job, name, written)
+                   : fromStored   ? WriteFromStored(archive, *entry, stored, job)
+                                  : WriteEntry(archive, *entry, job)) {
             if (files.empty())
                 written.push_back({name, PathFor(name, job)});
         } else {

@@ -5,6 +5,7 @@
 #include "AsciiCase.h"
 #include "ConsoleSystem.h"
 #include "EntryFileMatch.h"
+#include "EntryNameIndex.h"
 #include "EntryFiles.h"
 #include "EntryKind.h"
 #include "JsonWriter.h"
@@ -80,6 +81,7 @@ std::optional<std::map<std::size_t, std::string>>
 MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const std::vector<std::string>& files)
 {
     std::map<std::size_t, std::string> fileOf; // entry index -> file
+    const CEntryNameIndex names(archive);
     bool ok = true;
     for (const std::string& file : files) {
         if (std::error_code error; !fs::exists(fs::symlink_status(file, error))) {
@@ -88,7 +90,7 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
             continue;
         }
         const std::string name = FileNameOf(file);
-        const std::vector<std::size_t> named = EntriesNamed(archive, name);
+        const std::vector<std::size_t> named = EntriesNamed(names, name);
         for (const std::size_t i : named) {
             if (!fileOf.emplace(i, file).second && !SameFont(archive.NameOf(archive.Entries()[i]), fileOf[i], file)) {
                 ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +

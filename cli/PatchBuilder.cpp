@@ -2,6 +2,7 @@
 
 #include "EntryCompression.h"
 #include "EntryFileMatch.h"
+#include "EntryNameIndex.h"
 #include "EntryKind.h"
 #include "EntryReplacement.h"
 #include "GamePaths.h"
@@ -83,6 +84,7 @@ bool CPatchBuilder::MatchFiles(const std::string& folder,
     std::sort(files.begin(), files.end());
     bool ok = true;
     std::map<std::size_t, std::string> fileOf;
+    const CEntryNameIndex names(*m_archive);
     for (const std::string& file : files) {
         const std::string shown = Quoted(TerminalText(file, {file}));
         std::error_code typeError;
@@ -93,7 +95,7 @@ bool CPatchBuilder::MatchFiles(const std::string& folder,
             continue;
         }
         const std::string name = NarrowPath(fs::path(file).filename());
-        const std::vector<std::size_t> named = EntriesNamed(*m_archive, name);
+        const std::vector<std::size_t> named = EntriesNamed(names, name);
         if (named.empty()) {
             Problem(shown + " names no entry of " + Quoted(TerminalText(m_path, {m_path})) + "; 'lodpatch list " +
                     TerminalText(m_path, {m_path}) + "' shows its entries, whose names the files take");
