@@ -158,6 +158,25 @@ bool CArchiveReader::PayloadIs(const LodEntry& entry, const std::string& path)
            }) == ChunkRun::Done;
 }
 
+bool CArchiveReader::ContentIs(const LodEntry& entry, const std::string& path)
+{
+    CFileStream file;
+    if (!file.Open(path, "rb"))
+        return false;
+    std::vector<std::uint8_t> theirs;
+    std::uint64_t compared = 0;
+    std::string problem;
+    const bool same = ForEachContentChunk(
+        entry,
+        [&](const std::uint8_t* data, std::size_t size) {
+            theirs.resize(size);
+            compared += size;
+            return file.Read(theirs.data(), size) && std::memcmp(data, theirs.data(), size) == 0;
+        },
+        problem);
+    return same && compared == file.Size();
+}
+
 bool CArchiveReader::ReadStored(const LodEntry& entry, std::string& stored)
 {
     stored.assign(entry.size, '\0');

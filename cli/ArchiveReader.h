@@ -51,6 +51,9 @@ public:
     // by side in pieces. False also when either cannot be read.
     bool PayloadIs(const LodEntry& entry, const std::string& path);
 
+    // Whether the file holds exactly the entry's content (CopyContent's bytes).
+    bool ContentIs(const LodEntry& entry, const std::string& path);
+
     // The entry's data as stored (name copy, header, payload).
     bool ReadStored(const LodEntry& entry, std::string& stored);
 

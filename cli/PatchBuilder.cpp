@@ -49,8 +49,7 @@ void CPatchBuilder::AddArchive(const std::string& archiveName, const std::string
     m_chunk.resize(kChunk);
     std::string error;
     m_archive = std::make_unique<CArchiveReader>();
-    if (!m_archive->Open(archivePath, error, CArchiveReader::Variants::Any) ||
-        !m_archive->CheckWritable(archivePath, error)) {
+    if (!m_archive->Open(archivePath, error, CArchiveReader::Variants::Any)) {
         Problem(error);
         return;
     }
@@ -64,8 +63,17 @@ void CPatchBuilder::AddArchive(const std::string& archiveName, const std::string
     std::map<std::vector<std::size_t>, std::vector<std::string>> groups;
     if (!MatchFiles(folder, groups))
         return;
-    for (const auto& [entries, files] : groups)
-        EditGroup(entries, files);
+    // The game's games.lod lies in its data folder, so extract writes it out
+    // too: unedited, it costs nothing; an edit of it cannot be carried.
+    for (const auto& [entries, files] : groups) {
+        if (!m_archive->IsReadOnly()) {
+            EditGroup(entries, files);
+        } else if (!m_archive->ContentIs(m_archive->Entries()[entries.front()], files.front())) {
+            m_archive->CheckWritable(m_path, error);
+            Problem(Quoted(TerminalText(files.front(), {files.front()})) + " for " + EntryText(entries.front()) +
+                    " was edited, but " + error + "; remove the file, or put back what 'lodpatch extract' wrote");
+        }
+    }
 }
 
 // The folder's files by the entries they name; false, with the problems noted,

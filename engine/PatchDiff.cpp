@@ -152,6 +152,11 @@ bool CPatchDiff::OpenPair(const std::string& originalPath, const std::string& tr
 bool CPatchDiff::ReadSide(Side& side)
 {
     const std::optional<LodVariant> variant = ReadLodVariant(side.stream);
+    if (const std::optional<LodVariant> readOnly = ReadAnyLodVariant(side.stream); !variant && readOnly) {
+        Problem(std::string("the ") + side.role + " archive is a " + LodVariantName(*readOnly) +
+                " archive, which the installer does not rewrite: no patch can carry a change to it");
+        return false;
+    }
     if (!variant) {
         Problem(std::string("the ") + side.role +
                 " archive is not a LOD archive (its version text is neither "

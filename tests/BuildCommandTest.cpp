@@ -83,3 +83,37 @@ TEST(BuildCommand, RefusesAFileOfAnotherKindAndWritesNothing)
     EXPECT_FALSE(FileExists(folder.Root() + "RO7ZO.PTC"));
     EXPECT_FALSE(FileExists(folder.Root() + "RO7ZO.PTC.partial"));
 }
+
+// The game's data folder holds games.lod (GameMMVI) too, and extract writes it
+// out with the rest: left as it was it costs nothing; an edit of it is refused,
+// since the installer does not rewrite it.
+TEST(BuildCommand, TakesTheGamesLodUneditedAndRefusesAnEditOfIt)
+{
+    CGameFolder folder;
+    ASSERT_EQ(RunIn(folder.Root(), std::string(MAKE_DEMO_EXE) + " demo").status, 0);
+    CLodWriter games(LodVariant::GameMMVI);
+    for (const char* name : {"out01.odm", "d01.blv"}) {
+        CLodWriter::Entry entry;
+        entry.name = name;
+        entry.payload = std::string("map ") + name;
+        games.Add(entry);
+    }
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "demo/game/Data/games.lod", games.Build()));
+
+    const Outcome unedited = Shell(folder,
+                                   "lodpatch extract -q demo/game/Data -o edited && printf 'Ahoj' "
+                                   ">edited/events/global.txt && lodpatch build demo/game/Data edited -o p.ptc");
+    EXPECT_EQ(unedited.status, 0) << unedited.err;
+    EXPECT_NE(unedited.out.find("games.lod: 2 files, none edited, no section\n"), std::string::npos) << unedited.out;
+
+    const Outcome edited =
+        Shell(folder, "printf 'changed' >edited/games/d01.blv && lodpatch build demo/game/Data edited -o q.ptc");
+    EXPECT_EQ(edited.status, 1);
+    EXPECT_EQ(edited.err,
+              "lodpatch: \"edited/games/d01.blv\" for entry 2 \"d01.blv\" of \"demo/game/Data/games.lod\" "
+              "was edited, but \"demo/game/Data/games.lod\" is a GameMMVI archive, which lodpatch reads "
+              "(list, extract) but does not write: the installer and apply rewrite MMVI and MMVIII "
+              "archives only, so no patch can carry a change to it; remove the file, or put back what "
+              "'lodpatch extract' wrote\nlodpatch: nothing written\n");
+    EXPECT_FALSE(FileExists(folder.Root() + "q.ptc"));
+}

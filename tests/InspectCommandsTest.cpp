@@ -418,6 +418,18 @@ TEST(InspectReadOnlyVariants, ListAndExtractReadGamesLodAndSavedGames)
                 << name << ": " << c.files[i].first;
         }
 
+        std::string changed = bytes;
+        changed.back() = static_cast<char>(changed.back() ^ 1);
+        std::filesystem::create_directories(folder.Root() + "changed");
+        ASSERT_TRUE(WriteWholeFile(folder.Root() + "changed/" + c.archive, changed));
+        const Outcome diff =
+            Lodpatch(folder, std::string("diff ") + c.archive + " changed/" + c.archive + " -o p.ptc");
+        EXPECT_EQ(diff.status, 1);
+        EXPECT_NE(diff.err.find("the original archive is a " + name +
+                                " archive, which the installer does not rewrite: no patch can carry a change to it"),
+                  std::string::npos)
+            << diff.err;
+
         const Outcome pack = Lodpatch(folder, std::string("pack ") + c.archive + " raw/* -o new.lod");
         EXPECT_EQ(pack.status, 1);
         EXPECT_NE(pack.err.find("is a " + name + " archive, which lodpatch reads (list, extract) but does not write"),
