@@ -75,7 +75,7 @@ const char* NameOf(Enum value, const char* const (&names)[N])
 }
 
 bool WriteEntryData(CFileStream& out, LodVariant variant, std::uint32_t index, std::uint32_t payloadBytes,
-                    std::uint64_t& pattern, std::vector<char>& chunk)
+                    bool plainContent, std::uint64_t& pattern, std::vector<char>& chunk)
 {
     char nameCopy[64] = {};
     const std::string name = EntryName(index);
@@ -83,7 +83,9 @@ bool WriteEntryData(CFileStream& out, LodVariant variant, std::uint32_t index, s
     std::uint8_t header[kEntryHeaderBytes];
     for (std::size_t i = 0; i < sizeof header; ++i)
         header[i] = static_cast<std::uint8_t>(i);
-    StoreU32(header + 4, kArchiveWord1);
+    StoreU32(header + 4, plainContent ? payloadBytes : kArchiveWord1);
+    if (plainContent)
+        StoreU32(header + 24, 0);
     if (!out.Write(nameCopy, LayoutOf(variant).nameBytes) || !out.Write(header, sizeof header))
         return false;
     for (std::uint32_t left = payloadBytes; left > 0;) {
@@ -279,7 +281,7 @@ bool CBenchGame::WriteArchive() const
     std::vector<char> chunk(kWriteChunk);
     std::uint64_t pattern = 0x9E3779B97F4A7C15ull;
     for (std::uint32_t i = 0; i < m_shape.entryCount; ++i)
-        if (!WriteEntryData(out, variant, i, m_shape.PayloadBytes(i), pattern, chunk))
+        if (!WriteEntryData(out, variant, i, m_shape.PayloadBytes(i), m_shape.plainContent, pattern, chunk))
             return false;
     // On the disk before any timing starts, so that no write-back of it competes.
     return out.Commit() && out.Close();

@@ -24,6 +24,9 @@ struct GameShape {
     std::uint32_t hugeEntry = UINT32_MAX; // its index, if there is one
     std::uint32_t hugePayloadBytes = 0;
     bool hugeReplaced = false;
+    // Entries stored as they are (header word 6 zero, word 1 the payload's
+    // size), as the game keeps most data: what extract writes out as files.
+    bool plainContent = false;
 
     // "MMVI/spread/smaller/huge_replaced"
     std::string Name() const;

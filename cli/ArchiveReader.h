@@ -14,10 +14,19 @@
 class CArchiveReader {
 public:
     // False, with what is wrong for the user in error, when the file cannot be
-    // opened, is no MMVI or MMVIII archive, or its head or directory is damaged.
-    bool Open(const std::string& path, std::string& error);
+    // opened, is no LOD archive of a known variant, or its head or directory
+    // is damaged.
+    // Only MMVI and MMVIII, the archives the installer rewrites, unless any
+    // variant lodpatch reads is wanted (GameMMVI and MMVII too).
+    enum class Variants { Rewritten, Any };
+    bool Open(const std::string& path, std::string& error, Variants variants = Variants::Rewritten);
 
     LodVariant Variant() const { return m_variant; }
+    // GameMMVI and MMVII: read, never rewritten (the installer and apply
+    // refuse them, so no patch could carry a change).
+    bool IsReadOnly() const { return LayoutOf(m_variant).prefixBytes == 0; }
+    // False, with why for the user, for an archive IsReadOnly.
+    bool CheckWritable(const std::string& path, std::string& error) const;
     const LodHead& Head() const { return m_head; }
     const std::vector<LodEntry>& Entries() const { return m_entries; }
     std::string NameOf(const LodEntry& entry) const { return std::string(entry.NameText(m_variant)); }
@@ -33,6 +42,18 @@ public:
     bool CopyContent(const LodEntry& entry, CFileStream& out, std::string& problem);
     bool ReadContent(const LodEntry& entry, std::string& content, std::string& problem);
 
+    // Whether the entry is data too large to be any picture, sprite or font of
+    // the game (over 16 MiB), stored as it is and not named as a font or
+    // palette: it is then written and compared in pieces, never held whole.
+    bool IsLargeData(const LodEntry& entry);
+
+    // Whether the file holds exactly the entry's payload as stored; read side
+    // by side in pieces. False also when either cannot be read.
+    bool PayloadIs(const LodEntry& entry, const std::string& path);
+
+    // Whether the file holds exactly the entry's content (CopyContent's bytes).
+    bool ContentIs(const LodEntry& entry, const std::string& path);
+
     // The entry's data as stored (name copy, header, payload).
     bool ReadStored(const LodEntry& entry, std::string& stored);
 
@@ -46,6 +67,8 @@ public:
     std::string ReasonFor(ReadResult read) const { return ReadReason(read, m_archive); }
 
 private:
+    bool ForEachFileChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
+                          std::string& problem);
     bool ForEachContentChunk(const LodEntry& entry, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
                              std::string& problem);
 
@@ -54,6 +77,12 @@ private:
     LodHead m_head;
     std::vector<LodEntry> m_entries;
 };
+
+// Whether a file's name ends in .lod, ignoring case.
+bool IsLodName(const std::string& name);
+// The folder extract writes an archive's files to, and build reads them
+// from: the archive's file name less .lod.
+std::string FolderOfArchive(const std::string& archiveFileName);
 
 // Whether a name from the command line (or a file's name) picks the entry so
 // named: by its bytes or by their UTF-8 form, the case of A to Z aside.

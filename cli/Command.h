@@ -20,3 +20,4 @@ extern const Command kListCommand;
 extern const Command kExtractCommand;
 extern const Command kDiffCommand;
 extern const Command kPackCommand;
+extern const Command kBuildCommand;

@@ -76,11 +76,6 @@ std::string InFolder(const std::string& folder, const std::string& name)
     return folder + (endsInSeparator ? "" : std::string(1, kPathSeparator)) + name;
 }
 
-bool IsLodName(const std::string& name)
-{
-    return name.size() > 4 && EqualsAsciiNoCase(std::string_view(name).substr(name.size() - 4), ".lod");
-}
-
 // The *.lod files directly in the folder, by their names folded to lower case.
 using ArchivesByName = std::map<std::string, std::vector<std::string>>;
 
@@ -268,7 +263,8 @@ void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
     CArchiveReader original, translated;
     std::string error;
     if (!original.Open(pair.originalPath, error) || !translated.Open(pair.translatedPath, error) ||
-        original.Variant() != translated.Variant() || original.Entries().size() != translated.Entries().size())
+        original.Variant() != translated.Variant() || original.IsReadOnly() ||
+        original.Entries().size() != translated.Entries().size())
         return; // the diff itself reports what is wrong there
     const bool sprites = IsSpritesArchive(original);
     for (std::size_t i = 0; i < original.Entries().size(); ++i) {

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "EntryCompression.h"
 #include "EntryFiles.h"
 #include "EntryKindReading.h"
 #include "GamePaths.h"
@@ -11,6 +12,7 @@
 #include "PathText.h"
 #include "TerminalText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,10 +22,13 @@
 #include <system_error>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr char kUsage[] =
     "Usage: lodpatch extract ARCHIVE [NAME...] -o DIR [--raw] [--json] [-q]\n"
+    "       lodpatch extract DATA | ARCHIVE... -o DIR [--raw] [--json] [-q]\n"
     "\n"
     "Writes entries of a LOD archive to files in DIR, each named as its entry,\n"
     "with the content the game reads: a compressed entry is inflated ('lodpatch\n"
@@ -37,8 +42,12 @@ constexpr char kUsage[] =
     "reported; of entries that share a file name, letter case aside, only the\n"
     "first is written. The game's names are Windows-1250; outside Windows the\n"
     "files are named in UTF-8, as 'lodpatch list' shows them.\n"
+    "Given a data folder (every *.lod in it) or several archives, it writes\n"
+    "each archive's entries to a folder of DIR named as the archive less .lod\n"
+    "(DIR/icons for icons.lod): the tree 'lodpatch build' takes back.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
+    "  DATA     a folder of archives, such as the game's Data folder\n"
     "  NAME     an entry to write; the letter case of A to Z does not matter\n"
     "  -o DIR   the folder to write to; made when missing\n"
     "  --raw    write each entry as stored (name copy, header and payload),\n"
@@ -143,19 +152,24 @@ bool CreateIn(const std::string& path, const ExtractJob& job, CFileStream& out)
     return true;
 }
 
-bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
+bool WriteBytes(const std::string& name, const char* bytes, std::size_t size, const ExtractJob& job)
 {
-    const std::string path = PathFor(file.name, job);
+    const std::string path = PathFor(name, job);
     CFileStream out;
     if (!CreateIn(path, job, out))
         return false;
-    if (out.Write(file.bytes.data(), file.bytes.size()) && out.Close())
+    if (out.Write(bytes, size) && out.Close())
         return true;
     out.Close();
     CFileStream::Remove(path);
     ReportFailure("cannot write \"" + TerminalText(path, {job.outDir}) + "\": " + out.ErrorText(), path,
                   out.ErrorText());
     return false;
+}
+
+bool WriteEditedFile(const EditedFile& file, const ExtractJob& job)
+{
+    return WriteBytes(file.name, file.bytes.data(), file.bytes.size(), job);
 }
 
 bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob& job)
@@ -178,6 +192,21 @@ bool WriteEntry(CArchiveReader& archive, const LodEntry& entry, const ExtractJob
     else
         ReportFailure("cannot write \"" + TerminalText(path, {dir}) + "\": " + reason, path, reason);
     return false;
+}
+
+// An entry already read whole for its kind is written from memory, not read
+// again: its payload as it is, or inflated.
+bool WriteFromStored(CArchiveReader& archive, const LodEntry& entry, const std::string& stored, const ExtractJob& job)
+{
+    const LodLayout layout = LayoutOf(archive.Variant());
+    const auto* header = reinterpret_cast<const std::uint8_t*>(stored.data()) + layout.nameBytes;
+    if (!IsCompressed(header))
+        return WriteBytes(archive.NameOf(entry), stored.data() + layout.prefixBytes,
+                          stored.size() - layout.prefixBytes, job);
+    std::string content;
+    if (!ContentOf(stored, archive.Variant(), content))
+        return WriteEntry(archive, entry, job); // which says what is wrong
+    return WriteBytes(archive.NameOf(entry), content.data(), content.size(), job);
 }
 
 // Whether no earlier entry took any of these file names; they are taken when
@@ -211,13 +240,16 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
     bool allWritten = true;
     std::set<std::string> namesWritten; // folded, as the game compares them
     const bool sprites = IsSpritesArchive(archive);
+    std::string stored; // one buffer for every entry
     for (const LodEntry* entry : selected) {
         const std::string name = archive.NameOf(*entry);
         const std::size_t number = static_cast<std::size_t>(entry - archive.Entries().data()) + 1;
-        std::string stored;
+        stored.clear();
+        const bool looked = !job.whole && !archive.IsReadOnly() && (sprites || !archive.IsLargeData(*entry));
+        const EntryKind kind = looked ? ReadKind(archive, *entry, sprites, stored) : EntryKind::Stored;
         const std::vector<EditedFile> files =
-            job.whole ? std::vector<EditedFile>()
-                      : FilesOfEntry(ReadKind(archive, *entry, sprites, stored), name, stored, archive.Variant());
+            looked ? FilesOfEntry(kind, name, stored, archive.Variant()) : std::vector<EditedFile>();
+        const bool fromStored = !stored.empty() && (kind == EntryKind::Data || kind == EntryKind::Text);
         if (!IsSafeFileName(name)) {
             ReportFailure("entry " + std::to_string(number) + " \"" + TerminalText(name) +
                           "\" not written: its name is not a safe file name");
@@ -225,7 +257,9 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
         } else if (!FirstToUse(files.empty() ? std::vector<EditedFile>{{name, {}}} : files, namesWritten)) {
             std::fprintf(stderr, "lodpatch: entry %zu \"%s\" not written: an earlier entry has that name\n", number,
                          TerminalText(name).c_str());
-        } else if (files.empty() ? WriteEntry(archive, *entry, job) : WriteFiles(files, job, name, written)) {
+        } else if (!files.empty() ? WriteFiles(files, job, name, written)
+                   : fromStored   ? WriteFromStored(archive, *entry, stored, job)
+                                  : WriteEntry(archive, *entry, job)) {
             if (files.empty())
                 written.push_back({name, PathFor(name, job)});
         } else {
@@ -236,12 +270,18 @@ bool ExtractAll(CArchiveReader& archive, const std::vector<const LodEntry*>& sel
 }
 
 // The files are those written, also after a failure.
-void WriteReport(bool ok, const std::string& path, const ExtractJob& job, const std::vector<WrittenFile>& written)
+void WriteReport(bool ok, const std::string& path, const std::vector<std::string>& archives, const ExtractJob& job,
+                 const std::vector<WrittenFile>& written)
 {
     CJsonWriter json(stdout);
     json.BeginReport("extract", ok);
     json.Key("archive");
     json.Path(path);
+    json.Key("archives");
+    json.BeginArray();
+    for (const std::string& archive : archives)
+        json.Path(archive);
+    json.EndArray();
     json.Key("output");
     json.Path(job.outDir);
     json.Field("raw", job.whole);
@@ -265,7 +305,7 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
 {
     CArchiveReader archive;
     std::string error;
-    if (!archive.Open(path, error)) {
+    if (!archive.Open(path, error, CArchiveReader::Variants::Any)) {
         ReportFailure(error, path);
         return false;
     }
@@ -284,11 +324,47 @@ bool Extract(const std::string& path, const std::vector<std::string>& names, con
         ReportFailure("cannot make the folder \"" + job.outDir + "\"", job.outDir);
         return false;
     }
+    const std::size_t before = written.size();
     const bool ok = ExtractAll(archive, selected, job, written);
+    const std::size_t count = written.size() - before;
     if (!job.json && !job.quiet)
-        std::printf("%zu %s written to %s\n", written.size(), written.size() == 1 ? "file" : "files",
-                    job.outDir.c_str());
+        std::printf("%zu %s written to %s\n", count, count == 1 ? "file" : "files", job.outDir.c_str());
     return ok;
+}
+
+// The archives of a data folder, or the archives given: each goes to a folder
+// of its own. Empty when the line names one archive (and perhaps entries).
+std::vector<std::string> ArchivesToSplit(const std::vector<std::string>& positionals, bool& listFailed)
+{
+    std::error_code error;
+    std::vector<std::string> archives;
+    if (fs::is_directory(fs::path(positionals[0]), error)) {
+        for (fs::directory_iterator item(fs::path(positionals[0]), error), end; !error && item != end;
+             item.increment(error)) {
+            std::error_code typeError;
+            if (item->is_regular_file(typeError) && IsLodName(NarrowPath(item->path().filename())))
+                archives.push_back(NarrowPath(item->path()));
+        }
+        listFailed = static_cast<bool>(error);
+        if (listFailed)
+            ReportFailure("cannot list \"" + positionals[0] + "\": " + error.message(), positionals[0],
+                          error.message());
+        std::sort(archives.begin(), archives.end());
+        return archives;
+    }
+    if (positionals.size() < 2)
+        return {};
+    for (const std::string& path : positionals)
+        if (!IsLodName(NarrowPath(fs::path(path).filename())) || !fs::is_regular_file(fs::path(path), error))
+            return {};
+    return positionals;
+}
+
+std::string SubFolder(const std::string& dir, const std::string& archivePath)
+{
+    const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
+    return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) +
+           FolderOfArchive(NarrowPath(fs::path(archivePath).filename()));
 }
 
 int Run(const std::vector<std::string>& args)
@@ -302,13 +378,34 @@ int Run(const std::vector<std::string>& args)
     if (!outDir || outDir->empty())
         return UsageError("extract needs a folder: -o DIR", kUsage);
 
-    const std::string& path = line.Positionals()[0];
-    const std::vector<std::string> names(line.Positionals().begin() + 1, line.Positionals().end());
     const ExtractJob job = {*outDir, line.Has("--raw"), line.Has("--json"), IsQuiet(line)};
+    bool listFailed = false;
+    std::vector<std::string> archives = ArchivesToSplit(line.Positionals(), listFailed);
+    std::error_code error;
+    const bool folderGiven = fs::is_directory(fs::path(line.Positionals()[0]), error);
+    if (folderGiven && line.Positionals().size() > 1)
+        return UsageError("a data folder is extracted whole: give NAMEs with one ARCHIVE", kUsage);
+    if (folderGiven && archives.empty() && !listFailed) {
+        ReportFailure("\"" + line.Positionals()[0] +
+                          "\" holds no *.lod archive; give the game's Data folder or an ARCHIVE",
+                      line.Positionals()[0]);
+        listFailed = true;
+    }
     std::vector<WrittenFile> written;
-    const bool ok = Extract(path, names, job, written);
+    bool ok = !listFailed;
+    if (archives.empty() && !folderGiven) {
+        const std::vector<std::string> names(line.Positionals().begin() + 1, line.Positionals().end());
+        ok = Extract(line.Positionals()[0], names, job, written);
+        archives.push_back(line.Positionals()[0]);
+    } else {
+        for (const std::string& archive : archives) {
+            ExtractJob own = job;
+            own.outDir = SubFolder(*outDir, archive);
+            ok = Extract(archive, {}, own, written) && ok;
+        }
+    }
     if (job.json)
-        WriteReport(ok, path, job, written);
+        WriteReport(ok, line.Positionals()[0], archives, job, written);
     return ok ? kExitOk : kExitFailed;
 }
 

@@ -14,18 +14,15 @@ namespace {
 constexpr char kUsage[] =
     "Usage: lodpatch list ARCHIVE [--json]\n"
     "\n"
-    "Lists a LOD archive: its variant (MMVI or MMVIII), the four words of its\n"
+    "Lists a LOD archive: its variant (MMVI or MMVIII; GameMMVI, the game's\n"
+    "games.lod, and MMVII, a saved game, are read too), the four words of its\n"
     "head, and each directory entry with its offset (from byte 288), its size\n"
-    "(name copy, header and payload), its payload size, word 3 and, in an MMVI\n"
+    "(name copy, header and payload; a GameMMVI or MMVII entry is a file as it\n"
+    "is, without either), its payload size, word 3 and, but in an MMVIII\n"
     "archive, word 4. Exits with 1 when the archive is damaged.\n"
     "\n"
     "  ARCHIVE  the LOD archive, such as data/events.lod\n"
     "  --json   report as one JSON object on stdout (errors stay on stderr)\n";
-
-const char* VariantText(LodVariant variant)
-{
-    return variant == LodVariant::MMVIII ? "MMVIII" : "MMVI";
-}
 
 // The variant, head and entries only when the archive could be read.
 void WriteJson(const std::string& path, const CArchiveReader* opened)
@@ -37,9 +34,9 @@ void WriteJson(const std::string& path, const CArchiveReader* opened)
     if (!opened)
         return json.EndObject();
     const CArchiveReader& archive = *opened;
-    const bool hasWord4 = archive.Variant() == LodVariant::MMVI;
+    const bool hasWord4 = HasWord4(archive.Variant());
     const LodHead& head = archive.Head();
-    json.Field("variant", VariantText(archive.Variant()));
+    json.Field("variant", LodVariantName(archive.Variant()));
     json.Key("head");
     json.BeginObject();
     json.Field("directoryOffset", head.directoryOffset);
@@ -68,10 +65,10 @@ void WriteJson(const std::string& path, const CArchiveReader* opened)
 // more than one byte on the terminal.
 void PrintTable(const std::string& path, const CArchiveReader& archive)
 {
-    const bool hasWord4 = archive.Variant() == LodVariant::MMVI;
+    const bool hasWord4 = HasWord4(archive.Variant());
     const LodHead& head = archive.Head();
     const std::size_t count = archive.Entries().size();
-    std::printf("%s: %s archive, %zu %s\n", path.c_str(), VariantText(archive.Variant()), count,
+    std::printf("%s: %s archive, %zu %s\n", path.c_str(), LodVariantName(archive.Variant()), count,
                 count == 1 ? "entry" : "entries");
     std::printf("Head: directoryOffset %lu, contentSize %lu, headWord3 0x%08lX, entryCount %lu\n\n",
                 static_cast<unsigned long>(head.directoryOffset), static_cast<unsigned long>(head.contentSize),
@@ -97,7 +94,7 @@ int Run(const std::vector<std::string>& args)
     const std::string& path = line.Positionals()[0];
     CArchiveReader archive;
     std::string error;
-    const bool opened = archive.Open(path, error);
+    const bool opened = archive.Open(path, error, CArchiveReader::Variants::Any);
     if (!opened)
         ReportFailure(error, path);
     if (line.Has("--json"))

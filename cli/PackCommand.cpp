@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "AsciiCase.h"
 #include "ConsoleSystem.h"
+#include "EntryFileMatch.h"
+#include "EntryNameIndex.h"
 #include "EntryFiles.h"
 #include "EntryKindReading.h"
 #include "FileStream.h"
@@ -64,39 +66,6 @@ std::string FileNameOf(const std::string& path)
     return NarrowPath(PathOf(path).filename());
 }
 
-bool IsFontName(const std::string& name)
-{
-    return name.size() > 4 && FoldedAscii(name.substr(name.size() - 4)) == ".fnt";
-}
-
-// The name a file gives its entry where no entry has the file's own name: the
-// file's name less .bmp (a picture, palette, sprite or glyph sheet), or less
-// .txt for a font's metrics.
-bool PicksWithoutSuffix(const std::string& fileName, const std::string& entryName)
-{
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    const std::string suffix = FoldedAscii(fileName.substr(dot));
-    return (suffix == ".bmp" || (suffix == ".txt" && IsFontName(entryName))) &&
-           NamePicks(fileName.substr(0, dot), entryName);
-}
-
-// The entries a file names: those of its name, else those of its name less
-// the suffix extract gave it.
-std::vector<std::size_t> EntriesNamed(const CArchiveReader& archive, const std::string& fileName)
-{
-    std::vector<std::size_t> exact, withoutSuffix;
-    for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
-        const std::string entryName = archive.NameOf(archive.Entries()[i]);
-        if (NamePicks(fileName, entryName))
-            exact.push_back(i);
-        else if (PicksWithoutSuffix(fileName, entryName))
-            withoutSuffix.push_back(i);
-    }
-    return exact.empty() ? withoutSuffix : exact;
-}
-
 bool IsPngName(const std::string& fileName)
 {
     return fileName.size() > 4 && FoldedAscii(fileName.substr(fileName.size() - 4)) == ".png";
@@ -106,15 +75,6 @@ bool IsPngName(const std::string& fileName)
 std::string BmpNameOf(const std::string& pngName)
 {
     return pngName.substr(0, pngName.size() - 4) + ".bmp";
-}
-
-// A font's glyph sheet and metrics both name it.
-bool SameFont(const std::string& entryName, const std::string& a, const std::string& b)
-{
-    if (!IsFontName(entryName))
-        return false;
-    const auto stem = [](const std::string& path) { return path.substr(0, path.rfind('.')); };
-    return a != b && stem(a) == stem(b);
 }
 
 // A FILE that is not there, most often a pattern such as texts/*.txt that
@@ -134,6 +94,7 @@ std::optional<std::map<std::size_t, std::string>>
 MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const std::vector<std::string>& files)
 {
     std::map<std::size_t, std::string> fileOf; // entry index -> file
+    const CEntryNameIndex names(archive);
     bool ok = true;
     for (const std::string& file : files) {
         if (std::error_code error; !fs::exists(fs::symlink_status(PathOf(file), error))) {
@@ -142,7 +103,7 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
             continue;
         }
         const std::string name = FileNameOf(file);
-        const std::vector<std::size_t> named = EntriesNamed(archive, name);
+        const std::vector<std::size_t> named = EntriesNamed(names, name);
         for (const std::size_t i : named) {
             if (!fileOf.emplace(i, file).second && !SameFont(archive.NameOf(archive.Entries()[i]), fileOf[i], file)) {
                 ReportFailure("\"" + fileOf[i] + "\" and \"" + file + "\" both name the entry \"" +
@@ -151,7 +112,7 @@ MatchFiles(const CArchiveReader& archive, const std::string& archivePath, const 
                 ok = false;
             }
         }
-        if (named.empty() && IsPngName(name) && !EntriesNamed(archive, BmpNameOf(name)).empty()) {
+        if (named.empty() && IsPngName(name) && !EntriesNamed(names, BmpNameOf(name)).empty()) {
             ReportFailure("\"" + file + "\" is a PNG, which lodpatch does not read; save it as " + BmpNameOf(name) +
                               " (8 bits indexed, or 24 bits) and give that",
                           file);
@@ -276,7 +237,7 @@ bool Pack(const std::string& path, const std::vector<std::string>& files, const 
         return false;
     CArchiveReader archive;
     std::string problem;
-    if (!archive.Open(path, problem)) {
+    if (!archive.Open(path, problem, CArchiveReader::Variants::Any) || !archive.CheckWritable(path, problem)) {
         ReportFailure(problem, path);
         return false;
     }

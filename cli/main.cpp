@@ -18,7 +18,7 @@
 namespace {
 
 const Command* const kCommands[] = {&kApplyCommand,   &kRestoreCommand, &kInfoCommand, &kListCommand,
-                                    &kExtractCommand, &kPackCommand,    &kDiffCommand};
+                                    &kExtractCommand, &kPackCommand,    &kDiffCommand, &kBuildCommand};
 
 constexpr char kHead[] =
     "Usage: lodpatch COMMAND [ARGS...]\n"

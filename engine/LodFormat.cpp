@@ -14,7 +14,7 @@ bool ReadRecord(CFileStream& stream, LodVariant variant, LodEntry& entry)
     if (!stream.Read(entry.name.data(), layout.nameBytes) || !stream.ReadU32(entry.offset) ||
         !stream.ReadU32(entry.size) || !stream.ReadU32(entry.word3))
         return false;
-    if (variant == LodVariant::MMVI && !stream.ReadU32(entry.word4))
+    if (HasWord4(variant) && !stream.ReadU32(entry.word4))
         return false;
     entry.payloadSize = entry.size - layout.prefixBytes;
     entry.patchIndex = -1;
@@ -39,7 +39,24 @@ std::string_view LodEntry::NameText(LodVariant variant) const
     return {name.data(), nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name.data()) : width};
 }
 
-std::optional<LodVariant> ReadLodVariant(CFileStream& stream)
+const char* LodVariantName(LodVariant variant)
+{
+    switch (variant) {
+    case LodVariant::MMVIII:
+        return "MMVIII";
+    case LodVariant::GameMMVI:
+        return "GameMMVI";
+    case LodVariant::MMVII:
+        return "MMVII";
+    case LodVariant::MMVI:
+        break;
+    }
+    return "MMVI";
+}
+
+namespace {
+
+std::optional<LodVariant> VariantOf(CFileStream& stream, bool readOnlyToo)
 {
     char bytes[17] = {}; // a file shorter than 16 bytes leaves zeros
     if (stream.Seek(0))
@@ -49,7 +66,23 @@ std::optional<LodVariant> ReadLodVariant(CFileStream& stream)
         return LodVariant::MMVIII;
     if (EqualsAsciiNoCase(version, "MMVI"))
         return LodVariant::MMVI;
+    if (readOnlyToo && EqualsAsciiNoCase(version, "GameMMVI"))
+        return LodVariant::GameMMVI;
+    if (readOnlyToo && EqualsAsciiNoCase(version, "MMVII"))
+        return LodVariant::MMVII;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<LodVariant> ReadLodVariant(CFileStream& stream)
+{
+    return VariantOf(stream, false);
+}
+
+std::optional<LodVariant> ReadAnyLodVariant(CFileStream& stream)
+{
+    return VariantOf(stream, true);
 }
 
 ReadResult ReadLodHead(CFileStream& stream, LodHead& head)
@@ -97,6 +130,10 @@ ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVarian
     const std::uint64_t start = std::uint64_t{kLodDirectoryStart} + entry.offset;
     if (start + LayoutOf(variant).prefixBytes > stream.Size())
         return ReadFault::EntryPastEnd;
+    if (LayoutOf(variant).prefixBytes == 0) {
+        std::fill(std::begin(header), std::end(header), std::uint8_t{0});
+        return stream.Seek(start) ? ReadResult{} : ReadResult{ReadFault::ReadFailed};
+    }
     if (!stream.Seek(start) || !stream.Read(nameCopy, LayoutOf(variant).nameBytes) ||
         !stream.Read(header, kEntryHeaderBytes))
         return ReadFault::ReadFailed;
@@ -113,5 +150,5 @@ bool WriteLodRecord(CFileStream& out, const LodEntry& entry, std::uint32_t offse
                     LodVariant variant)
 {
     return out.Write(entry.name.data(), LayoutOf(variant).nameBytes) && out.WriteU32(offset) && out.WriteU32(size) &&
-           out.WriteU32(entry.word3) && (variant != LodVariant::MMVI || out.WriteU32(entry.word4));
+           out.WriteU32(entry.word3) && (!HasWord4(variant) || out.WriteU32(entry.word4));
 }

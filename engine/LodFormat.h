@@ -10,7 +10,11 @@
 
 class CFileStream;
 
-enum class LodVariant : int { MMVI = 0, MMVIII = 1 };
+// MMVI and MMVIII are the archives the installer rewrites. GameMMVI (the
+// game's games.lod, its maps) and MMVII (save games) have MMVI's directory,
+// but their entries are files as they are, with no name copy or header: only
+// ReadAnyLodVariant gives them, for the tools that look into archives.
+enum class LodVariant : int { MMVI = 0, MMVIII = 1, GameMMVI = 2, MMVII = 3 };
 
 inline constexpr std::uint32_t kLodHeadBytes = 272;
 inline constexpr std::uint32_t kLodDirectoryStart = 288; // entry offsets count from here
@@ -24,8 +28,19 @@ struct LodLayout {
 
 constexpr LodLayout LayoutOf(LodVariant variant)
 {
-    return variant == LodVariant::MMVIII ? LodLayout{64, 76, 96} : LodLayout{16, 32, 48};
+    if (variant == LodVariant::MMVIII)
+        return {64, 76, 96};
+    return variant == LodVariant::MMVI ? LodLayout{16, 32, 48} : LodLayout{16, 32, 0};
 }
+
+// Whether the directory records carry word 4 (all but MMVIII's).
+constexpr bool HasWord4(LodVariant variant)
+{
+    return LayoutOf(variant).recordBytes == 32;
+}
+
+// The version text: "MMVI", "MMVIII", "GameMMVI" or "MMVII".
+const char* LodVariantName(LodVariant variant);
 
 // The four words at 272 to 287.
 struct LodHead {
@@ -48,7 +63,10 @@ struct LodEntry {
     std::string_view NameText(LodVariant variant) const;
 };
 
+// MMVI or MMVIII: the archives the installer and apply rewrite.
 std::optional<LodVariant> ReadLodVariant(CFileStream& stream);
+// Any variant whose layout is known, for reading only.
+std::optional<LodVariant> ReadAnyLodVariant(CFileStream& stream);
 ReadResult ReadLodHead(CFileStream& stream, LodHead& head);
 
 // Reads the directory and refuses an archive that the rewrite could not copy
@@ -60,7 +78,8 @@ ReadResult ReadLodDirectory(CFileStream& stream, const LodHead& head, LodVariant
 // The head, then the directory: what every reader of a whole archive reads.
 ReadResult ReadLodIndex(CFileStream& stream, LodVariant variant, LodHead& head, std::vector<LodEntry>& entries);
 
-// Leaves the stream at the entry's first payload byte.
+// Leaves the stream at the entry's first payload byte. An entry without a
+// prefix (GameMMVI, MMVII) gives a header of zeros and leaves nameCopy as it was.
 ReadResult ReadEntryPrefix(CFileStream& stream, const LodEntry& entry, LodVariant variant, std::uint8_t* nameCopy,
                            std::uint8_t (&header)[kEntryHeaderBytes]);
 

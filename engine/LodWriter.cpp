@@ -6,7 +6,7 @@
 
 CLodWriter::CLodWriter(LodVariant variant) : m_variant(variant)
 {
-    SetVersionText(variant == LodVariant::MMVIII ? "MMVIII" : "MMVI");
+    SetVersionText(LodVariantName(variant));
 }
 
 void CLodWriter::SetVersionText(const std::string& text)
@@ -44,8 +44,10 @@ std::string CLodWriter::Build() const
         const Entry& entry = m_entries[index];
         data.append(m_gap, '\x5A');
         offsets[index] = directorySize + static_cast<std::uint32_t>(data.size());
-        data += Field(entry.nameCopy.empty() ? entry.name : entry.nameCopy);
-        data.append(reinterpret_cast<const char*>(entry.header.data()), entry.header.size());
+        if (layout.prefixBytes != 0) { // GameMMVI and MMVII keep files as they are
+            data += Field(entry.nameCopy.empty() ? entry.name : entry.nameCopy);
+            data.append(reinterpret_cast<const char*>(entry.header.data()), entry.header.size());
+        }
         data += entry.payload;
     }
     data.append(m_gap, '\x5A');
@@ -61,7 +63,7 @@ std::string CLodWriter::Build() const
         out += BytesOfU32(offsets[i]);
         out += BytesOfU32(layout.prefixBytes + static_cast<std::uint32_t>(entry.payload.size()));
         out += BytesOfU32(entry.word3);
-        if (m_variant == LodVariant::MMVI)
+        if (HasWord4(m_variant))
             out += BytesOfU32(entry.word4);
     }
     return out + data;

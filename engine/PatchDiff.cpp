@@ -53,11 +53,6 @@ Header Patched(const std::uint8_t* original, std::uint8_t kind, std::uint32_t he
     return header;
 }
 
-const char* VariantName(LodVariant variant)
-{
-    return variant == LodVariant::MMVIII ? "MMVIII" : "MMVI";
-}
-
 std::string Join(const std::vector<std::string>& parts)
 {
     std::string text;
@@ -117,8 +112,8 @@ void CPatchDiff::ComparePair(const std::string& originalPath, const std::string&
     if (!originalRead || !translatedRead)
         return;
     if (m_original.variant != m_translated.variant) {
-        Problem(std::string("the variants differ: the original is ") + VariantName(m_original.variant) +
-                ", the translated " + VariantName(m_translated.variant));
+        Problem(std::string("the variants differ: the original is ") + LodVariantName(m_original.variant) +
+                ", the translated " + LodVariantName(m_translated.variant));
         return;
     }
     report.entryCount = m_original.entries.size();
@@ -157,6 +152,11 @@ bool CPatchDiff::OpenPair(const std::string& originalPath, const std::string& tr
 bool CPatchDiff::ReadSide(Side& side)
 {
     const std::optional<LodVariant> variant = ReadLodVariant(side.stream);
+    if (const std::optional<LodVariant> readOnly = ReadAnyLodVariant(side.stream); !variant && readOnly) {
+        Problem(std::string("the ") + side.role + " archive is a " + LodVariantName(*readOnly) +
+                " archive, which the installer does not rewrite: no patch can carry a change to it");
+        return false;
+    }
     if (!variant) {
         Problem(std::string("the ") + side.role +
                 " archive is not a LOD archive (its version text is neither "
@@ -282,7 +282,7 @@ void CPatchDiff::CheckRecord(std::size_t k)
     const LodEntry& translated = m_translated.entries[k];
     if (original.word3 != translated.word3)
         EntryProblem(k, "word 3 of its directory record changed " + FromTo(original.word3, translated.word3));
-    if (m_original.variant == LodVariant::MMVI && original.word4 != translated.word4)
+    if (HasWord4(m_original.variant) && original.word4 != translated.word4)
         EntryProblem(k, "word 4 of its directory record changed " + FromTo(original.word4, translated.word4));
 }
 

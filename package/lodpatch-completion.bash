@@ -59,6 +59,7 @@ _lodpatch()
         -o | --output)
             case $command in
                 extract) _filedir -d ;;
+                build) _filedir '@(ptc|PTC)' ;;
                 pack) _filedir '@(lod|LOD)' ;;
                 *) _filedir ;;
             esac
@@ -99,7 +100,7 @@ _lodpatch()
                 _lodpatch_entry_names "$1" "$archive"
             fi
             ;;
-        restore) _filedir -d ;;
+        restore | build) _filedir -d ;;
         diff) _filedir '@(lod|LOD)' ;;
         *) _filedir ;;
     esac

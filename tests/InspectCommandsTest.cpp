@@ -1,5 +1,6 @@
 #include "CommandRun.h"
 #include "Cp1250.h"
+#include "EntryCompression.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
 #include "JsonReport.h"
@@ -170,7 +171,7 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
 {
     CGameFolder folder;
     CLodWriter unknown(LodVariant::MMVIII);
-    unknown.SetVersionText("MMVII");
+    unknown.SetVersionText("MMVIIII");
     unknown.Add(LodEntryOf("a.txt", "abc"));
     const std::string good = LodOf(LodVariant::MMVIII, TwoEntries());
 
@@ -179,7 +180,7 @@ TEST(InspectList, RefusesAnUnknownVersionOrADamagedArchive)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"unknown version", unknown.Build(), "is not an MMVI or MMVIII LOD archive"},
+        {"unknown version", unknown.Build(), "is not a LOD archive of the game (MMVI, MMVIII, GameMMVI or MMVII)"},
         {"last entry cut short", good.substr(0, good.size() - 1), "is damaged: entry past the end of the file"},
         {"directory cut short", good.substr(0, 300), "is damaged: directory past the end of the file"},
     };
@@ -332,3 +333,123 @@ TEST(InspectCommands, UsageErrorsExitWithTwo)
 }
 
 } // namespace
+
+namespace {
+
+// The game's compressed block, as games.lod and saved games keep a file:
+// 91969, "mvii", the stored size (or, as some of the game's writers put it,
+// the entry's whole size), the content's size, one zlib stream.
+std::string CompressedBlock(const std::string& content, bool wholeSizeQuirk = false)
+{
+    const std::string stream = Deflate(content);
+    const std::uint32_t stored = static_cast<std::uint32_t>(stream.size() + (wholeSizeQuirk ? 16 : 0));
+    return BytesOfU32(91969) + "mvii" + BytesOfU32(stored) + BytesOfU32(static_cast<std::uint32_t>(content.size())) +
+           stream;
+}
+
+// An archive in the layout of the game's games.lod ("GameMMVI", a folder
+// "maps" described at 256) or of a saved game ("MMVII"): MMVI's directory,
+// each entry a file as it is.
+std::string ReadOnlyArchive(LodVariant variant, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    CLodWriter lod(variant);
+    lod.SetHeadByte(0, 'L');
+    lod.SetHeadByte(1, 'O');
+    lod.SetHeadByte(2, 'D');
+    const std::string folder = variant == LodVariant::GameMMVI ? "maps" : "chapter";
+    for (std::size_t i = 0; i < folder.size(); ++i)
+        lod.SetHeadByte(256 + i, static_cast<std::uint8_t>(folder[i]));
+    for (const auto& [name, bytes] : files) {
+        CLodWriter::Entry entry;
+        entry.name = name;
+        entry.payload = bytes;
+        lod.Add(entry);
+    }
+    return lod.Build();
+}
+
+} // namespace
+
+// list and extract read the game's games.lod and saved games; extract writes
+// each file's content (a compressed block inflated), --raw its stored bytes,
+// and every entry comes back byte for byte. pack and build do not write them:
+// the installer and apply refuse them, so nothing could carry a change.
+TEST(InspectReadOnlyVariants, ListAndExtractReadGamesLodAndSavedGames)
+{
+    const std::string map(5000, 'm');
+    const std::string party = "party of four";
+    struct Case {
+        LodVariant variant;
+        const char* archive;
+        std::vector<std::pair<std::string, std::string>> files; // name, stored bytes
+        std::vector<std::pair<std::string, std::string>> contents;
+    };
+    const Case cases[] = {
+        {LodVariant::GameMMVI,
+         "games.lod",
+         {{"out01.odm", CompressedBlock(map)}, {"out01.ddm", CompressedBlock(party, true)}, {"d01.blv", "raw"}},
+         {{"out01.odm", map}, {"out01.ddm", party}, {"d01.blv", "raw"}}},
+        {LodVariant::MMVII,
+         "save000.mm7",
+         {{"header.bin", "Czech save"}, {"party.bin", CompressedBlock(party)}},
+         {{"header.bin", "Czech save"}, {"party.bin", party}}},
+    };
+    for (const Case& c : cases) {
+        CGameFolder folder;
+        const std::string bytes = ReadOnlyArchive(c.variant, c.files);
+        ASSERT_TRUE(WriteWholeFile(folder.Root() + c.archive, bytes));
+        const std::string name = LodVariantName(c.variant);
+
+        const Outcome list = Lodpatch(folder, std::string("list ") + c.archive);
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_NE(list.out.find(std::string(c.archive) + ": " + name + " archive, " + std::to_string(c.files.size()) +
+                                " entries"),
+                  std::string::npos)
+            << list.out;
+
+        const Outcome extract = Lodpatch(folder, std::string("extract -q ") + c.archive + " -o out");
+        EXPECT_EQ(extract.status, 0) << name << ": " << extract.err;
+        const Outcome raw = Lodpatch(folder, std::string("extract -q --raw ") + c.archive + " -o raw");
+        EXPECT_EQ(raw.status, 0) << raw.err;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(ReadWholeFile(folder.Root() + "out/" + c.contents[i].first), c.contents[i].second)
+                << name << ": " << c.contents[i].first;
+            EXPECT_EQ(ReadWholeFile(folder.Root() + "raw/" + c.files[i].first), c.files[i].second)
+                << name << ": " << c.files[i].first;
+        }
+
+        std::string changed = bytes;
+        changed.back() = static_cast<char>(changed.back() ^ 1);
+        std::filesystem::create_directories(folder.Root() + "changed");
+        ASSERT_TRUE(WriteWholeFile(folder.Root() + "changed/" + c.archive, changed));
+        const Outcome diff =
+            Lodpatch(folder, std::string("diff ") + c.archive + " changed/" + c.archive + " -o p.ptc");
+        EXPECT_EQ(diff.status, 1);
+        EXPECT_NE(diff.err.find("the original archive is a " + name +
+                                " archive, which the installer does not rewrite: no patch can carry a change to it"),
+                  std::string::npos)
+            << diff.err;
+
+        const Outcome pack = Lodpatch(folder, std::string("pack ") + c.archive + " raw/* -o new.lod");
+        EXPECT_EQ(pack.status, 1);
+        EXPECT_NE(pack.err.find("is a " + name + " archive, which lodpatch reads (list, extract) but does not write"),
+                  std::string::npos)
+            << pack.err;
+    }
+}
+
+// A compressed block that claims more bytes than its entry holds is named,
+// not read past its entry.
+TEST(InspectReadOnlyVariants, ABlockLongerThanItsEntryIsRefused)
+{
+    CGameFolder folder;
+    std::string block = CompressedBlock("content");
+    block.replace(8, 4, BytesOfU32(1000));
+    ASSERT_TRUE(WriteWholeFile(folder.Root() + "games.lod",
+                               ReadOnlyArchive(LodVariant::GameMMVI, {{"bad.odm", block}, {"next.odm", "after"}})));
+    const Outcome extract = Lodpatch(folder, "extract -q games.lod -o out");
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_NE(extract.err.find("not written: its compressed block says 1000 bytes follow, but"), std::string::npos)
+        << extract.err;
+    EXPECT_EQ(ReadWholeFile(folder.Root() + "out/next.odm"), "after");
+}

@@ -41,6 +41,25 @@ TEST(LodVariantText, IsMatchedWholeIgnoringAsciiCase)
     }
 }
 
+// The installer rewrites MMVI and MMVIII only; the tools also read the game's
+// games.lod (GameMMVI) and its saved games (MMVII).
+TEST(LodVariantText, TheReadOnlyVariantsAreReadByTheToolsOnly)
+{
+    for (const auto& [version, variant] :
+         {std::pair("GameMMVI", LodVariant::GameMMVI), std::pair("gamemmvi", LodVariant::GameMMVI),
+          std::pair("MMVII", LodVariant::MMVII), std::pair("MMVI", LodVariant::MMVI)}) {
+        std::string bytes("LOD\0", 4);
+        bytes += version;
+        bytes.resize(300, '\0');
+        CFileStream stream;
+        const std::string path = testing::TempDir() + "variant.lod";
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        ASSERT_TRUE(stream.Open(path, "rb"));
+        EXPECT_EQ(ReadAnyLodVariant(stream), variant) << version;
+        EXPECT_EQ(ReadLodVariant(stream).has_value(), variant == LodVariant::MMVI) << version;
+    }
+}
+
 TEST(LodVariantText, AFileShorterThanSixteenBytesReadsAsZeros)
 {
     EXPECT_EQ(VariantOf(std::string("\0\0\0\0MMVI", 8)), LodVariant::MMVI);

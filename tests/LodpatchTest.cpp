@@ -381,6 +381,22 @@ TEST(Lodpatch, ARefusedArgumentSaysWhatToGiveInstead)
         {"diff into a missing folder", "lodpatch diff demo/game/Data demo/game/Data -o my/RO7ZO.PTC",
          Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
             "in an existing folder\n")},
+        {"build: a missing edited folder", "lodpatch build demo/game/Data edited -o p.ptc",
+         Is("lodpatch: \"edited\" is no folder; build takes the game's data folder and the folder 'lodpatch "
+            "extract' wrote (for one archive, use 'lodpatch pack')\n")},
+        {"build: a folder named after no archive",
+         "mkdir -p edited/icon && lodpatch build demo/game/Data edited -o p.ptc",
+         Is("lodpatch: \"edited/icon\" is no archive's folder: \"demo/game/Data\" holds no icon.lod; give the data "
+            "folder the files were extracted from\n")},
+        {"build: a file that names no entry",
+         "mv edited/icon edited/icons && echo x >edited/icons/news.png && lodpatch build demo/game/Data edited -o p.ptc",
+         Is("lodpatch: \"edited/icons/news.png\" names no entry of \"demo/game/Data/icons.lod\"; 'lodpatch list "
+            "demo/game/Data/icons.lod' shows its entries, whose names the files take\nlodpatch: nothing written\n")},
+        {"build into a missing folder", "lodpatch build demo/game/Data edited -o my/RO7ZO.PTC",
+         Is("lodpatch: cannot write \"my/RO7ZO.PTC\": there is no folder \"my\"; make it first, or give -o a path "
+            "in an existing folder\n")},
+        {"extract: a folder without archives", "lodpatch extract demo/game -o out",
+         Is("lodpatch: \"demo/game\" holds no *.lod archive; give the game's Data folder or an ARCHIVE\n")},
     };
     for (const Case& c : cases) {
         const Outcome outcome = RunIn(root, WithPrograms(c.command));
