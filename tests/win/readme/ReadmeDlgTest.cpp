@@ -69,13 +69,13 @@ TEST_F(ReadmeDlgTest, OpensTemplate139WithTheBrowserControlAsItsOnlyChild)
     EXPECT_EQ(IDCANCEL, result);
 }
 
-// The current directory's readme, else the one beside the program.
-TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
+// The readme beside the program, whatever the current directory holds: a
+// readme there may be anyone's.
+TEST_F(ReadmeDlgTest, NavigatesToTheReadmeBesideTheProgramAlone)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    // Spaces and Windows-1250 letters, and a page there: the browser loads it
-    // (or, without an HTML engine, fails to) without holding anything up.
+    // Spaces and Windows-1250 letters, and a page there, which is not taken.
     std::string unusual = std::string(temp) + "Čtěte mě, prosím";
     ::CreateDirectoryA(unusual.c_str(), nullptr);
     std::string page = unusual + "\\readme.htm";
@@ -84,27 +84,35 @@ TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
         std::fclose(file);
     }
 
-    struct Case {
-        std::string directory;
-        std::wstring address;
-    };
-    const std::vector<Case> cases = {
-        {m_started, ProgramsReadmeAddress()}, // the build folder has none
-        {"C:\\", ProgramsReadmeAddress()},
-        {unusual, ReadmeAddressIn(unusual)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.directory);
-        ASSERT_TRUE(::SetCurrentDirectoryA(c.directory.c_str()));
+    for (const std::string& directory : {m_started, std::string("C:\\"), unusual}) {
+        SCOPED_TRACE(directory);
+        ASSERT_TRUE(::SetCurrentDirectoryA(directory.c_str()));
         CReadmeDlg dlg;
         std::wstring location;
         RunModal(dlg, [&] { location = LocationOf(dlg.m_browser.m_hWnd); });
         // Wine keeps the address as passed; Windows would show it canonicalised.
-        EXPECT_EQ(c.address, location);
+        EXPECT_EQ(ProgramsReadmeAddress(), location);
     }
     ::SetCurrentDirectoryA(m_started.c_str());
     ::DeleteFileA(page.c_str());
     ::RemoveDirectoryA(unusual.c_str());
+}
+
+// Once the readme is shown, the control goes nowhere else: another file, a
+// web page, a script address. What a link in the page would ask is asked here
+// through the control's own Navigate, which fires the same event.
+TEST_F(ReadmeDlgTest, StaysOnTheReadme)
+{
+    CReadmeDlg dlg;
+    RunModal(dlg, [&dlg] {
+        ASSERT_EQ(ProgramsReadmeAddress(), LocationOf(dlg.m_browser.m_hWnd));
+        for (const char* elsewhere :
+             {"file://C:\\windows\\win.ini", "http://example.invalid/", "javascript:alert(1)", "about:blank"}) {
+            SCOPED_TRACE(elsewhere);
+            dlg.m_browser.Navigate(elsewhere, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_EQ(ProgramsReadmeAddress(), LocationOf(dlg.m_browser.m_hWnd));
+        }
+    });
 }
 
 TEST_F(ReadmeDlgTest, BrowserFillsTheClientAreaAfterEveryChange)
