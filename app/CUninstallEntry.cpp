@@ -209,6 +209,7 @@ void CUninstallEntry::RemoveProgram(const std::string& gameDir)
             ::MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         }
     }
-    if (!::RemoveDirectoryW(folder.c_str()))
-        ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); // empty by then, or kept
+    const std::wstring unslashed = folder.substr(0, folder.size() - 1);
+    if (!::RemoveDirectoryW(unslashed.c_str()))
+        ::MoveFileExW(unslashed.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); // empty by then, or kept
 }
