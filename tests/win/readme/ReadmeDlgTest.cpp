@@ -39,6 +39,20 @@ std::wstring ProgramsReadmeAddress()
     return ReadmeAddressIn(folder.substr(0, folder.find_last_of('\\')));
 }
 
+// Dispatches what arrives for about that many milliseconds.
+void PumpMessagesFor(DWORD milliseconds)
+{
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < milliseconds) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::Sleep(10);
+    }
+}
+
 // Every test runs the viewer from a current directory of its choice and
 // leaves the process's own one as it found it. The control container is
 // installed as start-up installs it.
@@ -110,6 +124,7 @@ TEST_F(ReadmeDlgTest, StaysOnTheReadme)
              {"file://C:\\windows\\win.ini", "http://example.invalid/", "javascript:alert(1)", "about:blank"}) {
             SCOPED_TRACE(elsewhere);
             dlg.m_browser.Navigate(elsewhere, nullptr, nullptr, nullptr, nullptr);
+            PumpMessagesFor(300); // a navigation may complete later
             EXPECT_EQ(ProgramsReadmeAddress(), LocationOf(dlg.m_browser.m_hWnd));
         }
     });
