@@ -113,6 +113,9 @@ pass "the installer installed and showed its readme among ${#planted[@]} planted
 # Once more as on a Windows without SetDefaultDllDirectories (XP, Vista, 7
 # without KB2533623), which the test build alone can be told to play; its
 # trace names every DLL it loads.
+if [[ $gui_build == build-win ]] && strings -el "$exe" | grep -q NAVU_TEST_NO_SET_DEFAULT_DLL_DIRECTORIES; then
+  fail "the program the player gets honours the test builds' switch"
+fi
 "$root/build/bin/make-demo" "$out/fallback" >/dev/null
 cp "$root/$gui_build/bin/NaVUInstaller.exe" "$out/fallback/"
 plant "$out/fallback"
