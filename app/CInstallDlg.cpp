@@ -103,11 +103,10 @@ CInstallDlg::CInstallDlg(CWnd* pParent) : CDialog(IDD_INSTALL_DIALOG, pParent), 
     m_strPatchPath = FileBesideProgram(texts::kPatchFileName);
 }
 
-// The program's copy and the entry in Programs and Features, in the folder of
-// the originals kept.
+// The program's copy and the entry in Programs and Features.
 bool CInstallDlg::MakeKnown()
 {
-    return CUninstallEntry::Register(COriginals::ProgramFolderOf(m_strGameDir), m_originalsCopied);
+    return CUninstallEntry::Register(m_strGameDir, m_originalsCopied);
 }
 
 void CInstallDlg::DetachingDelete::operator()(CImageList* imageList) const

@@ -29,10 +29,7 @@ BOOL CReadmeDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    // No escaping and no separator conversion: the browser takes the path as
-    // Windows spells it.
-    CString address = CString("file://") + FileBesideProgram("readme.htm").c_str();
-    m_browser.Navigate(address, nullptr, nullptr, nullptr, nullptr);
+    m_browser.ShowOnly(FileBesideProgram("readme.htm").c_str());
     return TRUE;
 }
 

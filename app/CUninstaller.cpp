@@ -10,6 +10,7 @@
 #include "WideText.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -43,21 +44,17 @@ bool CUninstaller::IsRequested(const char* commandLine)
     return commandLine && ::lstrcmpiA(TrimmedRight(Arguments(commandLine)).c_str(), CUninstallEntry::kSwitch) == 0;
 }
 
-// The copy lies in <game>\NaVU\: the game's folder is the one above its own.
-std::string CUninstaller::GameDirOf(const std::string& program)
-{
-    const std::size_t file = program.find_last_of('\\');
-    const std::size_t folder = file == std::string::npos ? file : program.find_last_of('\\', file - 1);
-    return folder == std::string::npos ? "" : program.substr(0, folder + 1);
-}
-
 void CUninstaller::Run()
 {
+    // The entry lies where only an administrator writes; the folder this copy
+    // lies in says nothing.
+    const std::string gameDir = CUninstallEntry::GameDir();
+    if (gameDir.empty())
+        return Tell(std::string(texts::kNoInstallationEntry) + texts::kNothingChanged, true);
     if (!Ask(texts::kUninstallQuestion, MB_DEFBUTTON1))
         return;
-    const std::string program = CUninstallEntry::ProgramPath();
     CWin32System system;
-    CUninstall uninstall(system, GameDirOf(program));
+    CUninstall uninstall(system, gameDir);
     if (!uninstall.Check())
         return Tell(uninstall.Message(), true);
     bool changedToo = false;
@@ -78,9 +75,7 @@ void CUninstaller::Run()
         return Tell(text + texts::kTakeBackLater, false);
     }
     CUninstallEntry::Remove();
-    ::MoveFileExW(WideOfUtf8(program).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    const std::string folder = program.substr(0, program.find_last_of('\\'));
-    ::MoveFileExW(WideOfUtf8(folder).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); // empty by then
+    CUninstallEntry::RemoveProgram(gameDir);
     Tell(texts::kUninstalled, false);
 }
 

@@ -13,13 +13,6 @@ std::string Joined(std::string folder, const char* name)
     return folder + name;
 }
 
-std::string CurrentDirectory()
-{
-    wchar_t directory[MAX_PATH] = L"";
-    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, directory);
-    return length > 0 && length < MAX_PATH ? Utf8OfWide(directory) : "";
-}
-
 // Empty when the program's path does not fit a path buffer.
 std::string ProgramFolder()
 {
@@ -31,19 +24,10 @@ std::string ProgramFolder()
     return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
-bool IsFile(const std::string& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(WideOfUtf8(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
 std::string FileBesideProgram(const char* name)
 {
-    const std::string inCurrent = Joined(CurrentDirectory(), name);
-    if (IsFile(inCurrent))
-        return inCurrent;
     const std::string folder = ProgramFolder();
-    return folder.empty() ? inCurrent : Joined(folder, name);
+    return folder.empty() ? "" : Joined(folder, name);
 }

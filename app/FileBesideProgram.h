@@ -2,9 +2,9 @@
 
 #include <string>
 
-// The full path of the file `name` that travels with the program: in the
-// current directory when it is there, else in the program's own folder (the
-// player may start it from a shortcut or a launcher that sets another current
-// directory). When it is in neither, the path in the program's folder, so that
-// a message names where it should be.
+// The full path of the file `name` that travels with the program, in the
+// program's own folder: never the current directory, where a launcher, a
+// shortcut or a downloads folder may hold a file of anyone's making for the
+// program to read with administrator rights. Empty when the program's path
+// does not fit a path buffer.
 std::string FileBesideProgram(const char* name);

@@ -52,6 +52,8 @@ trap 'exit 143' TERM
 
 say "making the game in $parent (about 10 s)"
 game=$(build-bench/bin/bench_game "$parent")
+cp "$exe" "$game/" # beside the patch, as the player gets it
+exe=$game/NaVUInstaller.exe
 archive=$game/game/data/games.lod
 gui_start_display "$out"
 gui_open_prefix "$out/wineprefix" unmanaged

@@ -30,6 +30,8 @@ inline constexpr char kCaptionUninstall[] = "Odinstalace češtiny";
 inline constexpr char kUninstallQuestion[] =
     "Opravdu chcete odinstalovat češtinu? Hra dostane zpět své původní anglické soubory.";
 inline constexpr char kUninstalled[] = "Čeština byla odinstalována. Hra má opět své původní soubory.";
+inline constexpr char kNoInstallationEntry[] =
+    "Záznam o instalaci češtiny v systému Windows chybí nebo je poškozený.";
 inline constexpr char kOriginalsNotKept[] =
     "Původní soubory hry se nepodařilo uschovat (například pro nedostatek místa na disku), češtinu proto nepůjde "
     "odinstalovat.";

@@ -2,6 +2,7 @@
 
 #include "COleControlSite.h"
 
+#include <mshtmdid.h>
 #include <olectl.h>
 
 #include <cstring>
@@ -65,6 +66,14 @@ bool AmbientBoolean(DISPID dispid, bool& value)
         return false;
     }
 }
+
+// The program runs with administrator rights: a page it shows may show text
+// and pictures, nothing more. No script, Java or ActiveX control runs or is
+// downloaded, no frame or behaviour is loaded, no page reloads itself
+// elsewhere, and no dialog asks anything.
+constexpr LONG kDownloadControl = DLCTL_DLIMAGES | DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                  DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_BEHAVIORS |
+                                  DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
 
 } // namespace
 
@@ -454,14 +463,20 @@ HRESULT STDMETHODCALLTYPE COleControlSite::Invoke(DISPID dispIdMember, REFIID, L
                                                   VARIANT* pVarResult, EXCEPINFO*, UINT*)
 {
     bool value = false;
-    if (!(wFlags & DISPATCH_PROPERTYGET) || !AmbientBoolean(dispIdMember, value)) {
+    const bool isDownloadControl = dispIdMember == DISPID_AMBIENT_DLCONTROL;
+    if (!(wFlags & DISPATCH_PROPERTYGET) || (!isDownloadControl && !AmbientBoolean(dispIdMember, value))) {
         return DISP_E_MEMBERNOTFOUND; // the control then uses its own default
     }
     if (!pVarResult) {
         return E_POINTER;
     }
     ::VariantInit(pVarResult);
-    V_VT(pVarResult) = VT_BOOL;
-    V_BOOL(pVarResult) = value ? VARIANT_TRUE : VARIANT_FALSE;
+    if (isDownloadControl) {
+        V_VT(pVarResult) = VT_I4;
+        V_I4(pVarResult) = kDownloadControl;
+    } else {
+        V_VT(pVarResult) = VT_BOOL;
+        V_BOOL(pVarResult) = value ? VARIANT_TRUE : VARIANT_FALSE;
+    }
     return S_OK;
 }

@@ -13,7 +13,8 @@
 #define VTS_PVARIANT "\x4C"
 
 // Our end of one in-place ActiveX control: the client site, in-place site and
-// frame that the control talks to, and the ambient properties it asks for.
+// frame that the control talks to, and the ambient properties it asks for
+// (a web page's among them: text and pictures only, see the .cpp).
 // The control's window is a child of the parent window given, placed by the
 // site's rectangle. One object is both site and frame, so both answer
 // GetWindow with the parent; the frame information names the parent's
@@ -90,7 +91,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL fEnable) override;
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG lpmsg, WORD wID) override; // TranslateAcceleratorA
 
-    // IDispatch: the ambient properties
+    // IDispatch: the ambient properties, DISPID_AMBIENT_DLCONTROL among them
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,

@@ -19,6 +19,12 @@ public:
     // The control's Navigate method (dispatch id 104); each variant may be null.
     void Navigate(LPCSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
 
+    // Shows the page of the local file at path (a full path), and only it:
+    // every later navigation, new window and download is cancelled
+    // (CBrowserGuard). Nothing is shown when the control's events cannot be
+    // watched.
+    void ShowOnly(LPCSTR path);
+
     // A control is moved through its site, which tells it its new place; a
     // plain window is moved as CWnd moves it.
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);

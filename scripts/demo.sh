@@ -80,7 +80,10 @@ if [[ -n ${DISPLAY:-} ]] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   on_screen=true
 fi
 
-exe=$(gui_installer_exe)
+# Beside the patch and the readme, as the player gets it: the program takes
+# them from its own folder.
+cp "$(gui_installer_exe)" "$demo/"
+exe=$PWD/$demo/NaVUInstaller.exe
 prefix=$PWD/build/demo-wineprefix-$WINEARCH
 gui_close_on_exit
 

@@ -19,6 +19,8 @@ exe=$(gui_installer_exe)
 
 rm -rf "$work"
 build/bin/make-demo "$work" >/dev/null
+cp "$exe" "$work/" # beside the patch and the readme, as the player gets it
+exe=$work/NaVUInstaller.exe
 
 gui_close_on_exit
 

@@ -1,5 +1,7 @@
 #include "CSystemDll.h"
 
+#include "PreloadedDlls.h"
+
 #include <cstring>
 #include <string>
 
@@ -13,21 +15,50 @@ using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
 
 SetDefaultDllDirectoriesFunction SetDefaultDllDirectoriesOfSystem()
 {
+#ifdef NAVU_TEST_DLL_SEARCH_SWITCH
+    // Test builds only: the Windows without the function, on any Windows. The
+    // program the player gets has no such switch.
+    if (::GetEnvironmentVariableW(L"NAVU_TEST_NO_SET_DEFAULT_DLL_DIRECTORIES", nullptr, 0) != 0) {
+        return nullptr;
+    }
+#endif
     const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
     return kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
                         reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
                   : nullptr;
 }
 
-// The full path of a file of the system folder; empty when it has none.
-std::wstring SystemPath(LPCSTR name)
+// The system folder with a backslash at its end; empty when it has no path.
+std::wstring SystemFolderW()
 {
     wchar_t folder[MAX_PATH];
     const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
         return std::wstring();
     }
-    return std::wstring(folder, length) + L'\\' + std::wstring(name, name + std::strlen(name)); // ASCII names
+    return std::wstring(folder, length) + L'\\';
+}
+
+// The full path of a file of the system folder; empty when it has none.
+std::wstring SystemPath(LPCSTR name)
+{
+    const std::wstring folder = SystemFolderW();
+    return folder.empty() ? folder : folder + std::wstring(name, name + std::strlen(name)); // ASCII names
+}
+
+// Each DLL of the list, loaded by its full path with its own dependencies from
+// the system folder, and kept for the process's life: a later load by name
+// then finds it loaded and looks nowhere. One that this Windows lacks is
+// skipped.
+void PreloadSystemDlls()
+{
+    const std::wstring folder = SystemFolderW();
+    if (folder.empty()) {
+        return;
+    }
+    for (const wchar_t* name : kPreloadedDlls) {
+        ::LoadLibraryExW((folder + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
 }
 
 } // namespace
@@ -35,9 +66,13 @@ std::wstring SystemPath(LPCSTR name)
 void CSystemDll::RestrictDllSearch()
 {
     const SetDefaultDllDirectoriesFunction setDefault = SetDefaultDllDirectoriesOfSystem();
-    if (!setDefault || !setDefault(kSearchSystem32)) {
-        ::SetDllDirectoryW(L"");
+    if (setDefault && setDefault(kSearchSystem32)) {
+        return;
     }
+    // The current folder leaves the search; the program's own folder, which
+    // nothing can take out of it here, is searched only for DLLs not loaded yet.
+    ::SetDllDirectoryW(L"");
+    PreloadSystemDlls();
 }
 
 const CSystemDll& CSystemDll::ComCtl32()

@@ -11,8 +11,10 @@ class CSystemDll {
 public:
     // WinMain's first step, before anything can load a DLL: leaves the
     // program's folder and the current folder out of every later search by
-    // name (Windows 8, or Vista and 7 with KB2533623), else the current
-    // folder at least (XP SP1 on).
+    // name (Windows 8, or Vista and 7 with KB2533623); elsewhere leaves out
+    // the current folder (XP SP1 on) and loads every DLL of PreloadedDlls.h
+    // from the system folder, before any window, COM call or delay-loaded
+    // import can load one by its name.
     static void RestrictDllSearch();
 
     // The two loaded on first use and kept for the process's life: windows

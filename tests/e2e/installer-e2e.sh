@@ -11,10 +11,13 @@
 #     Install works again; the readme viewer and the About box open and Esc
 #     closes them; ZAVŘÍT ends the program;
 #   - the installation known to Windows: its entry in Programs and Features
-#     (the 32-bit view, and Wine's own list of programs); a second
-#     installation keeps the first originals; the entry's uninstall command,
-#     answered Ano, puts every archive back byte for byte and removes the
-#     originals' folder and the entry; an archive changed since the
+#     (the 32-bit view, and Wine's own list of programs), whose program lies
+#     under Program Files and names the game's folder; a second installation
+#     keeps the first originals; the entry's uninstall command, answered Ano,
+#     puts every archive back byte for byte and removes the originals' folder
+#     and the entry; an installation right after that, with no restart of
+#     Windows between, leaves a live entry and a copy that is not to go at
+#     the next start, and is taken back again; an archive changed since the
 #     installation is named: Ne keeps it, Ano puts its original back too.
 # Screenshots of every state go to OUT/shots, the run's files (the programs
 # too: they run from there) to OUT, by default BUILD/e2e (BUILD: build-win,
@@ -302,15 +305,36 @@ kept_originals() {
   done
 }
 
-# Runs the entry's command, as Programs and Features does, for GAME: its
-# trace goes to CASE.log. start_uninstall GAME CASE
-start_uninstall() {
+# The program's copy, where only an administrator writes: the 32-bit
+# program's Program Files (the prefix is a 32-bit one).
+copy='C:\Program Files\NaVU Installer\NaVUInstaller.exe'
+
+# What the next start of Windows is to delete, one name a line.
+pending_deletes() {
+  gui_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
+    tr -d '\r' | sed -n 's/^ *PendingFileRenameOperations *REG_MULTI_SZ *//p' | sed 's/\\0/\n/g' | sed -n 's/^\\??\\//p'
+}
+
+# After an installation of GAME: the entry runs the copy under Program Files,
+# which is there and not to go at the next start, and names the game's
+# folder. expect_entry GAME CASE
+expect_entry() {
   local command
   command=$(entry_value UninstallString)
-  [[ $command == "\"$(gui_windows_folder "$1/game")NaVU\\NaVUInstaller.exe\" /uninstall" ]] ||
-    fail "$2: the entry's command is '$command'"
+  [[ $command == "\"$copy\" /uninstall" ]] || fail "$2: the entry's command is '$command'"
+  [[ $(entry_value DisplayIcon) == "$copy,0" ]] || fail "$2: the entry's icon is '$(entry_value DisplayIcon)'"
+  [[ $(entry_value InstallLocation) == "${copy%\\*}\\" ]] || fail "$2: the entry's folder is '$(entry_value InstallLocation)'"
+  [[ $(entry_value GameFolder) == "$(gui_windows_folder "$1/game")" ]] || fail "$2: the entry names the game '$(entry_value GameFolder)'"
+  cmp -s "$exe" "$WINEPREFIX/drive_c/Program Files/NaVU Installer/NaVUInstaller.exe" || fail "$2: the copy under Program Files is not the program"
+  [[ ! -e $1/game/NaVU/NaVUInstaller.exe ]] || fail "$2: a copy lies in the game's folder"
+  ! pending_deletes | grep -qixF "$copy" || fail "$2: the copy is to go at the next start of Windows"
+}
+
+# Runs the entry's command, as Programs and Features does, from GAME: its
+# trace goes to CASE.log. start_uninstall GAME CASE
+start_uninstall() {
   relay_log=$out/$2.log
-  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$1/game/NaVU/NaVUInstaller.exe" /uninstall \
+  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$copy" /uninstall \
     >/dev/null 2>"$relay_log") &
   installer_pid=$!
 }
@@ -339,16 +363,22 @@ expect_box() {
 expect_uninstalled() {
   gui_wait_exit "$installer_pid" 30 || fail "$1: the uninstall did not end"
   installer_pid=
-  [[ ! -e $2/game/NaVU/original ]] || fail "$1: the originals' folder is still there"
+  [[ ! -e $2/game/NaVU ]] || fail "$1: the originals' folder is still there"
   [[ -z $(entry_value UninstallString) ]] || fail "$1: the entry is still there"
-  gui_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null |
-    tr -d '\r' | grep -qi 'NaVU\\NaVUInstaller.exe' || fail "$1: the program's copy is not to go at the next start"
+  # The copy ran the uninstall: its name is free, and what it became goes
+  # at the next start of Windows, the folder with it.
+  [[ ! -e "$WINEPREFIX/drive_c/Program Files/NaVU Installer/NaVUInstaller.exe" ]] || fail "$1: the program's copy keeps its name"
+  ! pending_deletes | grep -qixF "$copy" || fail "$1: the copy's own name is to go at the next start"
+  pending_deletes | grep -qix 'C:\\Program Files\\NaVU Installer\\.*\.tmp' ||
+    fail "$1: the program's copy is not to go at the next start: $(pending_deletes)"
 }
 
 game=$(make_game uninstall)
 install_game "$game" "uninstall"
+expect_entry "$game" "uninstall"
 kept_originals "$game" "$original" || fail "uninstall: the originals kept differ from the game's"
 install_game "$game" "uninstall, a second installation"
+expect_entry "$game" "uninstall, a second installation"
 kept_originals "$game" "$original" || fail "uninstall: a second installation replaced the originals kept"
 same_archives "$expected" "$game" || fail "uninstall: the archives differ from what lodpatch apply makes"
 # reg prints in the console's code page, the OEM one (852 for Czech).
@@ -366,11 +396,24 @@ expect_uninstalled "uninstall" "$game"
 same_archives "$original" "$game" || fail "uninstall: the archives are not the game's originals"
 pass "the entry's uninstall command, Ano: every archive byte for byte the original; the folder and the entry gone"
 
+# Installed again before Windows restarts, then taken back again.
+install_game "$game" "reinstall"
+expect_entry "$game" "reinstall"
+same_archives "$expected" "$game" || fail "reinstall: the archives differ from what lodpatch apply makes"
+start_uninstall "$game" "reinstall"
+answer_box "reinstall" 1 Return
+answer_box "reinstall" 2 Return
+expect_box "reinstall" 2 "Čeština byla odinstalována."
+expect_uninstalled "reinstall" "$game"
+same_archives "$original" "$game" || fail "reinstall: the archives are not the game's originals"
+pass "uninstall, install, uninstall with no restart between: a live entry and copy, then every original back"
+
 # An archive changed since the installation (a game update): Ne keeps it, Ano
 # puts its original back too.
 for answer in n a; do
   game=$(make_game "changed-$answer")
   install_game "$game" "changed archive ($answer)"
+  expect_entry "$game" "changed archive ($answer)"
   printf 'update' >>"$game/game/Data/icons.lod"
   cp "$game/game/Data/icons.lod" "$out/games/icons-updated.lod"
   start_uninstall "$game" "changed-$answer"

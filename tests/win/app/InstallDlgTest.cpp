@@ -437,8 +437,9 @@ TEST_F(InstallDlgRun, ThePlayerShowsTheWay)
     }
 }
 
-// Started from another folder, the program takes the patch from its own.
-TEST(InstallDlgFiles, ThePatchIsTakenFromTheCurrentDirectoryElseBesideTheProgram)
+// Started from another folder, the program takes the patch from its own, even
+// where the current folder holds one: that may be anyone's.
+TEST(InstallDlgFiles, ThePatchIsTakenFromBesideTheProgramAlone)
 {
     char program[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, program, MAX_PATH);
@@ -448,7 +449,7 @@ TEST(InstallDlgFiles, ThePatchIsTakenFromTheCurrentDirectoryElseBesideTheProgram
         CCurrentDirectory current(folder.Root());
         EXPECT_EQ(CInstallDlg().m_strPatchPath, programFolder + "RO7ZO.PTC"); // none here
         folder.WritePatch("patch");
-        EXPECT_EQ(CInstallDlg().m_strPatchPath, folder.PatchPath());
+        EXPECT_EQ(CInstallDlg().m_strPatchPath, programFolder + "RO7ZO.PTC");
     }
 }
 

@@ -23,7 +23,7 @@ const CPatchWriter::Entry& Replacement()
 
 } // namespace
 
-CInstalledGame::CInstalledGame()
+CInstalledGame::CInstalledGame(PatchPlace place) : m_place(place)
 {
     m_folder.WriteArchive(kArchive, OriginalArchive());
     WritePatch();
@@ -38,6 +38,8 @@ CInstalledGame::CInstalledGame()
 
 CInstalledGame::~CInstalledGame()
 {
+    if (m_place == PatchPlace::BesideProgram)
+        RemovePatch();
     DeleteKey();
 }
 
@@ -77,11 +79,23 @@ void CInstalledGame::WritePatch() const
     patch.AddSection(kArchive);
     patch.Add(Replacement());
     m_folder.WritePatch(patch.Build());
+    if (m_place == PatchPlace::BesideProgram)
+        ::CopyFileA(m_folder.PatchPath().c_str(), PatchPath().c_str(), FALSE);
+}
+
+std::string CInstalledGame::PatchPath() const
+{
+    if (m_place == PatchPlace::BesideGame)
+        return m_folder.PatchPath();
+    char program[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string path = program;
+    return path.substr(0, path.find_last_of('\\') + 1) + "RO7ZO.PTC";
 }
 
 void CInstalledGame::RemovePatch() const
 {
-    ::DeleteFileA(m_folder.PatchPath().c_str());
+    ::DeleteFileA(PatchPath().c_str());
 }
 
 std::string CInstalledGame::OriginalArchive() const

@@ -216,8 +216,7 @@ protected:
         };
     }
 
-    CInstalledGame m_game;
-    CCurrentDirectory m_currentDirectory{m_game.Folder().Root()};
+    CInstalledGame m_game{CInstalledGame::PatchPlace::BesideProgram};
 };
 
 TEST_F(InstallerDlgInstall, SuccessDisablesInstallForGood)

@@ -53,6 +53,15 @@ std::wstring Wide(const std::string& text)
     return result;
 }
 
+std::string Narrow(const std::wstring& text)
+{
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), length, nullptr, nullptr);
+    result.resize(static_cast<size_t>(length - 1));
+    return result;
+}
+
 void PrintTo(const CRect& rect, std::ostream* os)
 {
     *os << "(" << rect.left << ", " << rect.top << ") - (" << rect.right << ", " << rect.bottom << ")";

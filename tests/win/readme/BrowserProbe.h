@@ -15,6 +15,8 @@ CRect ClientRectOf(HWND window);
 std::wstring LocationOf(HWND control);
 // A text of the program's code page as UTF-16.
 std::wstring Wide(const std::string& text);
+// A UTF-16 text as UTF-8, for the test framework's messages.
+std::string Narrow(const std::wstring& text);
 
 // For the test framework's messages.
 void PrintTo(const CRect& rect, std::ostream* os);

@@ -39,6 +39,20 @@ std::wstring ProgramsReadmeAddress()
     return ReadmeAddressIn(folder.substr(0, folder.find_last_of('\\')));
 }
 
+// Dispatches what arrives for about that many milliseconds.
+void PumpMessagesFor(DWORD milliseconds)
+{
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < milliseconds) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::Sleep(10);
+    }
+}
+
 // Every test runs the viewer from a current directory of its choice and
 // leaves the process's own one as it found it. The control container is
 // installed as start-up installs it.
@@ -69,13 +83,13 @@ TEST_F(ReadmeDlgTest, OpensTemplate139WithTheBrowserControlAsItsOnlyChild)
     EXPECT_EQ(IDCANCEL, result);
 }
 
-// The current directory's readme, else the one beside the program.
-TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
+// The readme beside the program, whatever the current directory holds: a
+// readme there may be anyone's.
+TEST_F(ReadmeDlgTest, NavigatesToTheReadmeBesideTheProgramAlone)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    // Spaces and Windows-1250 letters, and a page there: the browser loads it
-    // (or, without an HTML engine, fails to) without holding anything up.
+    // Spaces and Windows-1250 letters, and a page there, which is not taken.
     std::string unusual = std::string(temp) + "Čtěte mě, prosím";
     ::CreateDirectoryA(unusual.c_str(), nullptr);
     std::string page = unusual + "\\readme.htm";
@@ -84,27 +98,36 @@ TEST_F(ReadmeDlgTest, NavigatesToReadmeOfTheCurrentDirectoryAsWritten)
         std::fclose(file);
     }
 
-    struct Case {
-        std::string directory;
-        std::wstring address;
-    };
-    const std::vector<Case> cases = {
-        {m_started, ProgramsReadmeAddress()}, // the build folder has none
-        {"C:\\", ProgramsReadmeAddress()},
-        {unusual, ReadmeAddressIn(unusual)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.directory);
-        ASSERT_TRUE(::SetCurrentDirectoryA(c.directory.c_str()));
+    for (const std::string& directory : {m_started, std::string("C:\\"), unusual}) {
+        SCOPED_TRACE(directory);
+        ASSERT_TRUE(::SetCurrentDirectoryA(directory.c_str()));
         CReadmeDlg dlg;
         std::wstring location;
         RunModal(dlg, [&] { location = LocationOf(dlg.m_browser.m_hWnd); });
         // Wine keeps the address as passed; Windows would show it canonicalised.
-        EXPECT_EQ(c.address, location);
+        EXPECT_EQ(ProgramsReadmeAddress(), location);
     }
     ::SetCurrentDirectoryA(m_started.c_str());
     ::DeleteFileA(page.c_str());
     ::RemoveDirectoryA(unusual.c_str());
+}
+
+// Once the readme is shown, the control goes nowhere else: another file, a
+// web page, a script address. What a link in the page would ask is asked here
+// through the control's own Navigate, which fires the same event.
+TEST_F(ReadmeDlgTest, StaysOnTheReadme)
+{
+    CReadmeDlg dlg;
+    RunModal(dlg, [&dlg] {
+        ASSERT_EQ(ProgramsReadmeAddress(), LocationOf(dlg.m_browser.m_hWnd));
+        for (const char* elsewhere :
+             {"file://C:\\windows\\win.ini", "http://example.invalid/", "javascript:alert(1)", "about:blank"}) {
+            SCOPED_TRACE(elsewhere);
+            dlg.m_browser.Navigate(elsewhere, nullptr, nullptr, nullptr, nullptr);
+            PumpMessagesFor(300); // a navigation may complete later
+            EXPECT_EQ(ProgramsReadmeAddress(), LocationOf(dlg.m_browser.m_hWnd));
+        }
+    });
 }
 
 TEST_F(ReadmeDlgTest, BrowserFillsTheClientAreaAfterEveryChange)
