@@ -82,9 +82,9 @@ bool WriteEntry(const std::wstring& gameDir, const std::wstring& folder, const s
         return false;
     const std::uint64_t kilobytes = (bytes + 1023) / 1024;
     return SetText(key, L"DisplayName", WideOfText(kDisplayName)) &&
-           SetText(key, L"DisplayVersion", WideOfText(NAVU_VERSION_TEXT)) && SetText(key, L"Publisher", WideOfText(kPublisher)) &&
-           SetText(key, L"InstallLocation", folder) && SetText(key, CUninstallEntry::kGameFolderValue, gameDir) &&
-           SetText(key, L"DisplayIcon", copy + L",0") &&
+           SetText(key, L"DisplayVersion", WideOfText(NAVU_VERSION_TEXT)) &&
+           SetText(key, L"Publisher", WideOfText(kPublisher)) && SetText(key, L"InstallLocation", folder) &&
+           SetText(key, CUninstallEntry::kGameFolderValue, gameDir) && SetText(key, L"DisplayIcon", copy + L",0") &&
            SetText(key, L"UninstallString", L"\"" + copy + L"\" " + WideOfText(CUninstallEntry::kSwitch)) &&
            SetNumber(key, L"EstimatedSize", static_cast<DWORD>(kilobytes > MAXDWORD ? MAXDWORD : kilobytes)) &&
            SetNumber(key, L"NoModify", 1) && SetNumber(key, L"NoRepair", 1);

@@ -61,7 +61,7 @@ bool ListFolder(const std::string& folder, bool archives, std::map<std::string, 
                 std::vector<std::string>& others)
 {
     std::error_code error;
-    for (fs::directory_iterator item(fs::path(folder), error), end; !error && item != end; item.increment(error)) {
+    for (fs::directory_iterator item(PathOf(folder), error), end; !error && item != end; item.increment(error)) {
         std::error_code typeError;
         const std::string name = NarrowPath(item->path().filename());
         const bool wanted =
@@ -114,13 +114,13 @@ bool CheckArguments(const std::string& original, const std::string& edited, cons
 {
     std::error_code error;
     for (const std::string& folder : {original, edited})
-        if (!fs::is_directory(fs::path(folder), error)) {
+        if (!fs::is_directory(PathOf(folder), error)) {
             ReportFailure("\"" + TerminalText(folder, {folder}) + "\" is no folder; build takes the game's data " +
                               "folder and the folder 'lodpatch extract' wrote (for one archive, use 'lodpatch pack')",
                           folder);
             return false;
         }
-    const fs::path parent = fs::path(output).parent_path();
+    const fs::path parent = PathOf(output).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, error)) {
         ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": there is no folder \"" +
                           TerminalText(NarrowPath(parent), {output}) +

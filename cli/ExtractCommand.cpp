@@ -338,8 +338,8 @@ std::vector<std::string> ArchivesToSplit(const std::vector<std::string>& positio
 {
     std::error_code error;
     std::vector<std::string> archives;
-    if (fs::is_directory(fs::path(positionals[0]), error)) {
-        for (fs::directory_iterator item(fs::path(positionals[0]), error), end; !error && item != end;
+    if (fs::is_directory(PathOf(positionals[0]), error)) {
+        for (fs::directory_iterator item(PathOf(positionals[0]), error), end; !error && item != end;
              item.increment(error)) {
             std::error_code typeError;
             if (item->is_regular_file(typeError) && IsLodName(NarrowPath(item->path().filename())))
@@ -355,7 +355,7 @@ std::vector<std::string> ArchivesToSplit(const std::vector<std::string>& positio
     if (positionals.size() < 2)
         return {};
     for (const std::string& path : positionals)
-        if (!IsLodName(NarrowPath(fs::path(path).filename())) || !fs::is_regular_file(fs::path(path), error))
+        if (!IsLodName(NarrowPath(PathOf(path).filename())) || !fs::is_regular_file(PathOf(path), error))
             return {};
     return positionals;
 }
@@ -364,7 +364,7 @@ std::string SubFolder(const std::string& dir, const std::string& archivePath)
 {
     const bool endsInSeparator = dir.back() == '/' || dir.back() == '\\';
     return dir + (endsInSeparator ? "" : std::string(1, kPathSeparator)) +
-           FolderOfArchive(NarrowPath(fs::path(archivePath).filename()));
+           FolderOfArchive(NarrowPath(PathOf(archivePath).filename()));
 }
 
 int Run(const std::vector<std::string>& args)
@@ -382,7 +382,7 @@ int Run(const std::vector<std::string>& args)
     bool listFailed = false;
     std::vector<std::string> archives = ArchivesToSplit(line.Positionals(), listFailed);
     std::error_code error;
-    const bool folderGiven = fs::is_directory(fs::path(line.Positionals()[0]), error);
+    const bool folderGiven = fs::is_directory(PathOf(line.Positionals()[0]), error);
     if (folderGiven && line.Positionals().size() > 1)
         return UsageError("a data folder is extracted whole: give NAMEs with one ARCHIVE", kUsage);
     if (folderGiven && archives.empty() && !listFailed) {

@@ -9,7 +9,7 @@
 
 bool OutputFolderExists(const std::string& output)
 {
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    const std::filesystem::path folder = PathOf(output).parent_path();
     std::error_code error;
     if (folder.empty() || std::filesystem::is_directory(folder, error))
         return true;

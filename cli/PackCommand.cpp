@@ -217,7 +217,7 @@ bool WriteNew(CArchiveReader& archive, const std::vector<PackedEntry>& packed, c
     CConsoleSystem system;
     if (written && system.MoveOver(temp, path))
         return true;
-    std::remove(temp.c_str());
+    CFileStream::Remove(temp);
     std::string reason = written ? system.LastErrorText() : out.ErrorText();
     if (reason.empty())
         reason = "reading the archive: " + archive.ErrorText();

@@ -83,7 +83,7 @@ bool CPatchBuilder::MatchFiles(const std::string& folder,
 {
     std::vector<std::string> files;
     std::error_code error;
-    for (fs::directory_iterator item(fs::path(folder), error), end; !error && item != end; item.increment(error))
+    for (fs::directory_iterator item(PathOf(folder), error), end; !error && item != end; item.increment(error))
         files.push_back(NarrowPath(item->path()));
     if (error) {
         Problem("cannot list " + Quoted(TerminalText(folder, {folder})) + ": " + error.message());
@@ -96,13 +96,13 @@ bool CPatchBuilder::MatchFiles(const std::string& folder,
     for (const std::string& file : files) {
         const std::string shown = Quoted(TerminalText(file, {file}));
         std::error_code typeError;
-        if (!fs::is_regular_file(fs::path(file), typeError)) {
+        if (!fs::is_regular_file(PathOf(file), typeError)) {
             Problem(shown +
                     " is no file; an archive's folder holds the files 'lodpatch extract' wrote, and only them");
             ok = false;
             continue;
         }
-        const std::string name = NarrowPath(fs::path(file).filename());
+        const std::string name = NarrowPath(PathOf(file).filename());
         const std::vector<std::size_t> named = EntriesNamed(names, name);
         if (named.empty()) {
             Problem(shown + " names no entry of " + Quoted(TerminalText(m_path, {m_path})) + "; 'lodpatch list " +
@@ -160,7 +160,7 @@ bool CPatchBuilder::EditEntry(std::size_t index, const std::string& file, Edit& 
         return false;
     }
     std::error_code error;
-    const std::uint64_t fileSize = fs::file_size(fs::path(file), error);
+    const std::uint64_t fileSize = fs::file_size(PathOf(file), error);
     if (error) {
         Problem(Quoted(TerminalText(file, {file})) + " cannot be read: " + error.message());
         return false;
