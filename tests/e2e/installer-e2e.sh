@@ -122,7 +122,7 @@ quit_with_close() {
 
 # A text as Wine's trace prints it: traced_form TEXT A|W. An ANSI string is
 # Windows-1250 bytes, those outside printable ASCII as \xNN; a wide one
-# UTF-16 units, those outside printable ASCII as \xNNNN; quote and backslash
+# UTF-16 units, those outside printable ASCII as \NNNN (hex); quote and backslash
 # escaped.
 traced_form() {
   local unit form= encoding=CP1250 width=1
@@ -132,7 +132,9 @@ traced_form() {
       0a | 000a) form+='\n' ;;
       22 | 0022) form+='\"' ;;
       5c | 005c) form+='\\' ;;
-      *) if ((16#$unit < 0x20 || 16#$unit > 0x7e)); then form+="\\x$unit"; else form+=$(printf "\\x${unit: -2}"); fi ;;
+      *) if ((16#$unit < 0x20 || 16#$unit > 0x7e)); then
+        if ((${#unit} == 4)); then form+="\\$unit"; else form+="\\x$unit"; fi
+      else form+=$(printf "\\x${unit: -2}"); fi ;;
     esac
   done
   printf '%s' "$form"
