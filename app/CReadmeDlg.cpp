@@ -5,6 +5,9 @@
 #include "resource.h"
 
 #include "FileBesideProgram.h"
+#include "Utf16.h"
+
+#include <string>
 
 BEGIN_MESSAGE_MAP(CReadmeDlg, CDialog)
     ON_WM_WINDOWPOSCHANGED()
@@ -30,9 +33,10 @@ BOOL CReadmeDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     // No escaping and no separator conversion: the browser takes the path as
-    // Windows spells it.
-    CString address = CString("file://") + FileBesideProgram("readme.htm").c_str();
-    m_browser.Navigate(address, nullptr, nullptr, nullptr, nullptr);
+    // Windows spells it, in UTF-16 (the program keeps it in UTF-8, which the
+    // narrow call would read in the code page).
+    const std::wstring address = L"file://" + WideOfUtf8(FileBesideProgram("readme.htm"));
+    m_browser.Navigate(address.c_str(), nullptr, nullptr, nullptr, nullptr);
     return TRUE;
 }
 

@@ -32,6 +32,13 @@ void CWebBrowser::Navigate(LPCSTR URL, VARIANT* Flags, VARIANT* TargetFrameName,
                  PostData, Headers);
 }
 
+void CWebBrowser::Navigate(LPCWSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers)
+{
+    static const BYTE parameters[] = VTS_WBSTR VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT;
+    InvokeHelper(kNavigateDispId, DISPATCH_METHOD, VT_EMPTY, nullptr, parameters, URL, Flags, TargetFrameName,
+                 PostData, Headers);
+}
+
 void CWebBrowser::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     if (COleControlHost* host = COleControlHost::FromControl(m_hWnd)) {

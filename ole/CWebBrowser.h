@@ -18,6 +18,8 @@ public:
 
     // The control's Navigate method (dispatch id 104); each variant may be null.
     void Navigate(LPCSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
+    // The same with the address in UTF-16: a file's name in any letters.
+    void Navigate(LPCWSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
 
     // A control is moved through its site, which tells it its new place; a
     // plain window is moved as CWnd moves it.
