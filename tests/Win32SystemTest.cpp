@@ -204,10 +204,16 @@ bool MakeUnixLink(const std::string& target, const std::string& path)
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return GetFileAttributesW(WideOfUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Wine hands the Unix program over without a process to wait for: the
+    // link shows when it is there.
+    for (int i = 0; i < 100; ++i) {
+        if (GetFileAttributesW(WideOfUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(100);
+    }
+    return false;
 }
 
 // Each place the elevated program walks, made a link to a place outside the
