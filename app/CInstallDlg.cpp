@@ -160,7 +160,7 @@ void CInstallDlg::SetStepState(int row, StepState state)
 void CInstallDlg::SetStatusText(const std::string& text)
 {
     ShowPendingProgress();
-    m_status.SetWindowText(AnsiOfText(text).c_str());
+    m_status.SetWindowText(text.c_str());
 }
 
 void CInstallDlg::SetProgressRange(int upper)
@@ -212,7 +212,7 @@ void CInstallDlg::ShowMessage(const std::string& text, const std::string& captio
 {
     ShowPendingProgress();
     const UINT iconType = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-    MessageBox(AnsiOfText(text).c_str(), caption.c_str(), MB_OK | iconType);
+    MessageBox(text.c_str(), caption.c_str(), MB_OK | iconType);
 }
 
 // Everything queued for the thread, WM_QUIT included, with no dialog keyboard

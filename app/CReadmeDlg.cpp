@@ -5,6 +5,9 @@
 #include "resource.h"
 
 #include "FileBesideProgram.h"
+#include "Utf16.h"
+
+#include <string>
 
 BEGIN_MESSAGE_MAP(CReadmeDlg, CDialog)
     ON_WM_WINDOWPOSCHANGED()
@@ -29,7 +32,9 @@ BOOL CReadmeDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
-    m_browser.ShowOnly(FileBesideProgram("readme.htm").c_str());
+    // The program keeps the path in UTF-8, which the narrow call would read in
+    // the code page: the browser takes it in UTF-16.
+    m_browser.ShowOnly(WideOfUtf8(FileBesideProgram("readme.htm")));
     return TRUE;
 }
 

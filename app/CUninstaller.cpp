@@ -3,11 +3,11 @@
 #include "CUninstaller.h"
 
 #include "CUninstallEntry.h"
+#include "TextBox.h"
 #include "Texts.h"
 #include "Utf16.h"
 #include "Uninstall.h"
 #include "Win32System.h"
-#include "WideText.h"
 
 #include <cstring>
 #include <string>
@@ -81,12 +81,12 @@ void CUninstaller::Run()
 
 bool CUninstaller::Ask(const std::string& text, unsigned defaultButton)
 {
-    return ::MessageBoxA(nullptr, AnsiOfText(text).c_str(), texts::kCaptionUninstall,
-                         MB_YESNO | MB_ICONQUESTION | defaultButton | MB_SETFOREGROUND) == IDYES;
+    return TextBox(nullptr, text.c_str(), texts::kCaptionUninstall,
+                   MB_YESNO | MB_ICONQUESTION | defaultButton | MB_SETFOREGROUND) == IDYES;
 }
 
 void CUninstaller::Tell(const std::string& text, bool error)
 {
-    ::MessageBoxA(nullptr, AnsiOfText(text).c_str(), error ? texts::kCaptionError : texts::kCaptionUninstall,
-                  MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION) | MB_SETFOREGROUND);
+    TextBox(nullptr, text.c_str(), error ? texts::kCaptionError : texts::kCaptionUninstall,
+            MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION) | MB_SETFOREGROUND);
 }

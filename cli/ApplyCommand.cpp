@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "CommandFailure.h"
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
 #include "ConsoleSystem.h"
 #include "Cp1250.h"
 #include "GameLocation.h"
@@ -21,14 +22,6 @@
 #include <iterator>
 #include <set>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -223,7 +216,7 @@ int Run(const std::vector<std::string>& args)
     job.backupDir = line.Value("--backup");
     // With --json stdout holds the report alone: the sink's lines go to
     // stderr, and neither status lines nor the bar are shown.
-    CTerminalSink sink(job.json ? stderr : stdout, stderr, isatty(fileno(stderr)) != 0);
+    CTerminalSink sink(job.json ? stderr : stdout, stderr, CConsoleOutput::IsTerminal(stderr));
     sink.SetQuiet(job.quiet);
     // The game is found first: a download store's folder is checked against
     // the patch given or in the current folder; the patch may then lie beside it.

@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "CommandLine.h"
+#include "ConsoleOutput.h"
 #include "DidYouMean.h"
 #include "TerminalText.h"
 #include "Utf16.h"
@@ -167,8 +168,6 @@ std::vector<std::string> Arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-#ifdef _WIN32
-    SetConsoleOutputCP(CP_UTF8); // the terminal texts are UTF-8, as on Linux
-#endif
+    const CConsoleOutput console;
     return FlushOutput("lodpatch", Run(Arguments(argc, argv)));
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kHimetricPerInch = 2540;
 constexpr BYTE kBstrParameter = VTS_BSTR[0];
+constexpr BYTE kWideBstrParameter = VTS_WBSTR[0];
 constexpr BYTE kVariantReferenceParameter = VTS_PVARIANT[0];
 
 // An ANSI text as a BSTR: the text's bytes are in the program's code page.
@@ -205,6 +206,13 @@ HRESULT COleControlSite::InvokeHelperV(DISPID dispid, WORD wFlags, VARTYPE vtRet
         case kBstrParameter:
             V_VT(&argument) = VT_BSTR;
             V_BSTR(&argument) = AnsiToBstr(va_arg(args, const char*));
+            if (!V_BSTR(&argument)) {
+                return E_OUTOFMEMORY;
+            }
+            break;
+        case kWideBstrParameter:
+            V_VT(&argument) = VT_BSTR;
+            V_BSTR(&argument) = ::SysAllocString(va_arg(args, const wchar_t*));
             if (!V_BSTR(&argument)) {
                 return E_OUTOFMEMORY;
             }

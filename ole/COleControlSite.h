@@ -10,6 +10,7 @@
 // them: a text (const char*, handed over as a BSTR) and a pointer to a VARIANT
 // (VARIANT*, passed by reference; null passes a null reference).
 #define VTS_BSTR "\x08"
+#define VTS_WBSTR "\x1F" // a UTF-16 text (const wchar_t*), passed as a BSTR
 #define VTS_PVARIANT "\x4C"
 
 // Our end of one in-place ActiveX control: the client site, in-place site and

@@ -18,15 +18,6 @@ namespace {
 constexpr CLSID kWebBrowserClassId = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 constexpr DISPID kNavigateDispId = 104;
 
-// A path of the program's code page.
-std::wstring Wide(const std::string& text)
-{
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 } // namespace
 
 BOOL CWebBrowser::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
@@ -43,19 +34,26 @@ void CWebBrowser::Navigate(LPCSTR URL, VARIANT* Flags, VARIANT* TargetFrameName,
                  PostData, Headers);
 }
 
-void CWebBrowser::ShowOnly(LPCSTR path)
+void CWebBrowser::Navigate(LPCWSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers)
+{
+    static const BYTE parameters[] = VTS_WBSTR VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT;
+    InvokeHelper(kNavigateDispId, DISPATCH_METHOD, VT_EMPTY, nullptr, parameters, URL, Flags, TargetFrameName,
+                 PostData, Headers);
+}
+
+void CWebBrowser::ShowOnly(const std::wstring& path)
 {
     COleControlHost* host = COleControlHost::FromControl(m_hWnd);
     IUnknown* control = nullptr;
     if (!host || FAILED(host->Site().QueryControl(IID_IUnknown, reinterpret_cast<void**>(&control)))) {
         return;
     }
-    const bool guarded = CBrowserGuard::Attach(control, Wide(path));
+    const bool guarded = CBrowserGuard::Attach(control, path);
     control->Release();
     if (guarded) {
         // No escaping and no separator conversion: the browser takes the path
         // as Windows spells it.
-        Navigate((std::string("file://") + path).c_str(), nullptr, nullptr, nullptr, nullptr);
+        Navigate((L"file://" + path).c_str(), nullptr, nullptr, nullptr, nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 #include <oaidl.h>
@@ -18,12 +20,14 @@ public:
 
     // The control's Navigate method (dispatch id 104); each variant may be null.
     void Navigate(LPCSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
+    // The same with the address in UTF-16: a file's name in any letters.
+    void Navigate(LPCWSTR URL, VARIANT* Flags, VARIANT* TargetFrameName, VARIANT* PostData, VARIANT* Headers);
 
     // Shows the page of the local file at path (a full path), and only it:
     // every later navigation, new window and download is cancelled
     // (CBrowserGuard). Nothing is shown when the control's events cannot be
     // watched.
-    void ShowOnly(LPCSTR path);
+    void ShowOnly(const std::wstring& path);
 
     // A control is moved through its site, which tells it its new place; a
     // plain window is moved as CWnd moves it.

@@ -20,6 +20,7 @@ packages=(
   qemu-system-x86 busybox-static  # an emulated machine for the 32-bit build where 32-bit programs cannot run
   fonts-dejavu-extra fonts-linuxlibertine  # the letters of res/make-pictures.sh
   python3                      # the resources' check (res/check-resources.py) and pictures
+  locales                      # cs_CZ.UTF-8: the installer runs as on a Czech Windows
 )
 
 # wine32 comes only from the i386 architecture.
@@ -37,4 +38,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A Czech Windows under Wine: the code page 1250 comes from the locale's name,
+# and Wine maps file names through its character set, so the C library must
+# have it. A minimal Debian has none but C.UTF-8.
+if [[ $(LC_ALL=cs_CZ.UTF-8 locale charmap 2>/dev/null) != UTF-8 ]]; then
+  echo "setup: making the locale cs_CZ.UTF-8"
+  localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
 fi

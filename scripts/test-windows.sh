@@ -97,6 +97,14 @@ echo "lodpatch.exe --help: ok"
 "$run" "$prefix" "$build/bin/lodpatch.exe" --version >"$smoke/version.txt"
 grep -q "^lodpatch (NaVU Installer) [0-9]*\.[0-9]*\.[0-9]*" "$smoke/version.txt"
 echo "lodpatch.exe --version: ok"
+# In a console (a terminal gives Wine's program one) names reach the screen
+# through WriteConsoleW, whatever the console's code page; Wine's console
+# draws with escape sequences between the letters.
+czech='C:\Hry\Hráč říše'
+shown=$(LC_ALL=cs_CZ.UTF-8 script -qec "'$run' '$prefix' '$build/bin/lodpatch.exe' apply --game-dir '$czech' --patch x.ptc" /dev/null |
+  sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g') || true
+grep -qF "$czech: no such folder" <<<"$shown" || { echo "test-windows: lodpatch.exe in a console showed: $shown" >&2; exit 1; }
+echo "lodpatch.exe in a Czech console: ok, the folder's name in its letters"
 
 # The archives the patch names, in any letter case (the demo game holds
 # others that it leaves alone).

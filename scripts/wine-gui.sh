@@ -70,11 +70,23 @@ gui_start_display() {
   export DISPLAY
 }
 
-# Runs a Windows program in the open prefix as a Czech Windows would: the
-# ANSI code page 1250 comes from the locale (Wine reads LC_ALL itself, the C
-# library need not have that locale).
+# The locale the programs run in: by default a Czech Windows, whose ANSI code
+# page 1250 Wine takes from it. The C library must have it (scripts/setup.sh
+# makes it): Wine maps file names through its character set, UTF-8. Wine's own
+# windows then speak Czech: window patterns hold in both languages. Set to
+# C.UTF-8 for an English Windows (code page 1252).
+gui_locale=cs_CZ.UTF-8
+
+# Fails, saying why, when the C library lacks gui_locale.
+gui_check_locale() {
+  [[ $(LC_ALL=$gui_locale locale charmap 2>/dev/null) == UTF-8 ]] && return 0
+  echo "the locale $gui_locale is missing: scripts/setup.sh makes it" >&2
+  return 1
+}
+
+# Runs a Windows program in the open prefix in gui_locale.
 gui_wine() {
-  LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$@"
+  LC_ALL=$gui_locale "$gui_loader" "$@"
 }
 
 # Opens (made on first use, about 10 s) a private Wine prefix and keeps its
@@ -135,7 +147,7 @@ gui_wait_window() {
 }
 
 # Starts the installer in the background from FOLDER, where the player starts
-# it (beside the patch), as a Czech Windows would, and waits up to 60 s for its
+# it (beside the patch), in gui_locale, and waits up to 60 s for its
 # main window: gui_start_installer FOLDER LOG PROGRAM [NAME=VALUE...]. The
 # NAME=VALUE pairs go to its environment, Wine's messages to LOG; its process
 # id goes to installer_pid (stopped by gui_close_on_exit), the main window's
@@ -144,7 +156,7 @@ gui_start_installer() {
   local folder=$1 log=$2 program=$3 try
   shift 3
   for try in 1 2; do
-    (cd "$folder" && exec env "$@" LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$program" >/dev/null 2>"$log") &
+    (cd "$folder" && exec env "$@" LC_ALL="$gui_locale" "$gui_loader" "$program" >/dev/null 2>"$log") &
     installer_pid=$!
     gui_main=$(gui_wait_window '^NaVU Installer$' 60) && return 0
     # In an emulated machine Wine's desktop process sometimes does not come

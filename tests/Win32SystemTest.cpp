@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -177,6 +178,101 @@ TEST(Win32Paths, EveryNameWindowsCanHoldWorksWhateverTheCodePage)
         EXPECT_FALSE(system.RemoveFolder(dir));
         EXPECT_TRUE(system.RemoveFile(second));
         EXPECT_TRUE(system.RemoveFolder(dir));
+    }
+}
+
+// A Unix symbolic link at PATH (a Windows path in the prefix) to TARGET,
+// made the way a user of the prefix's drive makes one: Wine's kernel32
+// names the Unix paths, and Wine runs a Unix program as it runs any other.
+bool MakeUnixLink(const std::string& target, const std::string& path)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return false;
+    std::wstring command = L"/bin/ln -s";
+    for (const std::string& name : {target, path}) {
+        char* const unix = unixName(WideOfUtf8(name).c_str());
+        if (!unix)
+            return false;
+        command += L" \"" + WideOfUtf8(unix) + L"\"";
+        HeapFree(GetProcessHeap(), 0, unix);
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Wine hands the Unix program over without a process to wait for: the
+    // link shows when it is there.
+    for (int i = 0; i < 100; ++i) {
+        if (GetFileAttributesW(WideOfUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// Each place the elevated program walks, made a link to a place outside the
+// game: to the system, the link is what it is and no step passes through it.
+// Wine 8 calls a link to a folder a reparse point, as Windows does, but a
+// link to a file an ordinary file: those rows are checked where the system
+// shows the link at all (on Windows, where every link is a reparse point).
+TEST(Win32Links, ALinkAnywhereTheElevatedProgramWalksIsSeen)
+{
+    struct Case {
+        const char* link; // below the game folder
+        bool folder;
+        const char* below; // a path through it, below the game folder
+    };
+    const Case cases[] = {
+        {"data", true, "data\\events.lod"},
+        {"NaVU", true, "NaVU\\original\\events.lod"},
+        {"NaVU\\original", true, "NaVU\\original\\events.lod"},
+        {"NaVU\\original\\events.lod", false, nullptr},
+        {"data\\events.lod", false, nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.link);
+        CGameFolder folder;
+        CWin32System system;
+        const std::string game = folder.GameDir();
+        const std::string elsewhere = folder.Root() + "elsewhere";
+        if (row.folder) {
+            ASSERT_TRUE(system.MakeFolder(elsewhere) && system.MakeFolder(elsewhere + "\\original"));
+            ASSERT_TRUE(WriteWholeFile(elsewhere + "\\events.lod", "") &&
+                        WriteWholeFile(elsewhere + "\\original\\events.lod", ""));
+        } else {
+            ASSERT_TRUE(WriteWholeFile(elsewhere, "elsewhere"));
+        }
+        // The game's folders and files, the link in the place of one.
+        const std::string link = game + row.link;
+        ASSERT_TRUE(system.RemoveFolder(folder.DataDir()));
+        for (const std::string& dir : {game + "data", game + "NaVU", game + "NaVU\\original"}) {
+            if (dir == link) {
+                ASSERT_TRUE(MakeUnixLink(elsewhere, link));
+            } else if (system.Examine(dir).kind == ISystem::EntryKind::Missing) {
+                ASSERT_TRUE(system.MakeFolder(dir));
+            }
+        }
+        for (const std::string& file : {game + "data\\events.lod", game + "NaVU\\original\\events.lod"}) {
+            if (file == link) {
+                ASSERT_TRUE(MakeUnixLink(elsewhere, link));
+            } else if (system.Examine(file).kind == ISystem::EntryKind::Missing) {
+                ASSERT_TRUE(WriteWholeFile(file, "bytes"));
+            }
+        }
+        if (!row.folder && !(GetFileAttributesW(WideOfUtf8(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            std::printf("note: this Wine shows the link to a file %s as a file\n", row.link);
+            continue;
+        }
+        EXPECT_EQ(system.Examine(link).kind, ISystem::EntryKind::Link);
+        if (row.below) {
+            EXPECT_TRUE(system.PassesLink(game, row.below));
+        }
     }
 }
 

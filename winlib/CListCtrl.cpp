@@ -1,6 +1,7 @@
 #include "CListCtrl.h"
 
 #include "CImageList.h"
+#include "WideText.h"
 
 #include <string>
 
@@ -14,15 +15,18 @@ int CListCtrl::InsertItem(const LVITEMA* pItem)
 int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
                           LPARAM lParam)
 {
-    LVITEMA item{};
+    // The wide message: the row shows every letter of the text, whatever the
+    // system's code page.
+    std::wstring text = WideOfText(lpszItem ? lpszItem : "");
+    LVITEMW item{};
     item.mask = nMask;
     item.iItem = nItem;
-    item.pszText = const_cast<LPSTR>(lpszItem); // LVM_INSERTITEM only reads it
+    item.pszText = lpszItem ? text.data() : nullptr;
     item.state = nState;
     item.stateMask = nStateMask;
     item.iImage = nImage;
     item.lParam = lParam;
-    return InsertItem(&item);
+    return static_cast<int>(::SendMessageA(m_hWnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
 BOOL CListCtrl::DeleteItem(int nItem)
@@ -44,15 +48,15 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
 {
     // LVM_GETITEMTEXT gives the length copied; a full buffer may mean a longer text.
     for (int size = 256;; size *= 2) {
-        std::string buffer(static_cast<size_t>(size), '\0');
-        LVITEMA item{};
+        std::wstring buffer(static_cast<size_t>(size), L'\0');
+        LVITEMW item{};
         item.iSubItem = nSubItem;
         item.pszText = buffer.data();
         item.cchTextMax = size;
         int length = static_cast<int>(
-            ::SendMessageA(m_hWnd, LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+            ::SendMessageA(m_hWnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
         if (length < size - 1 || size >= 65536) {
-            return CString(item.pszText);
+            return CString(TextOfWide(std::wstring(item.pszText, static_cast<size_t>(length))));
         }
     }
 }

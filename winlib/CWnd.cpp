@@ -5,6 +5,8 @@
 #include "CHandleBinding.h"
 #include "CThreadState.h"
 #include "CallGuarded.h"
+#include "TextBox.h"
+#include "WideText.h"
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
@@ -14,7 +16,7 @@ using WndBinding = CHandleBinding<&CThreadState::m_windows, &CWnd::m_hWnd>;
 
 WNDPROC CurrentWindowProc(HWND hWnd)
 {
-    return reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(hWnd, GWLP_WNDPROC));
+    return reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC));
 }
 
 } // namespace
@@ -76,9 +78,11 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
         return FALSE;
     }
     PreSubclassWindow();
-    // On i686 this is SetWindowLongA with GWL_WNDPROC.
+    // A Unicode procedure: a text set through the wide calls reaches the
+    // control whole, whatever the system's code page (an ANSI one would pass
+    // it through that code page). On i686 this is SetWindowLongW.
     WNDPROC old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandardWindowProc)));
+        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StandardWindowProc)));
     if (old != &StandardWindowProc) {
         m_pfnSuper = old;
     }
@@ -94,7 +98,7 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 HWND CWnd::UnsubclassWindow()
 {
     if (m_hWnd && m_pfnSuper && CurrentWindowProc(m_hWnd) == &StandardWindowProc) {
-        ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     }
     m_pfnSuper = nullptr;
     return Detach();
@@ -150,7 +154,7 @@ LRESULT CALLBACK CWnd::StandardWindowProc(HWND hWnd, UINT message, WPARAM wParam
     if (!wnd) {
         // Our procedure left behind by an object detached without unsubclassing
         // (another subclass was installed on top of it): nothing to pass to.
-        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+        return ::DefWindowProcW(hWnd, message, wParam, lParam);
     }
     LRESULT result = CallGuarded(LRESULT{0}, [&]() { return wnd->WindowProc(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
@@ -164,7 +168,7 @@ void CWnd::OnFinalMessage(HWND hWnd)
     // Someone who subclassed the window after us still calls us; putting our
     // predecessor back would cut them out.
     if (m_pfnSuper && CurrentWindowProc(hWnd) == &StandardWindowProc) {
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+        ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     }
     m_pfnSuper = nullptr;
     Detach();
@@ -220,9 +224,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_pfnSuper) {
-        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+        return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
     }
-    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::Default()
@@ -279,7 +283,7 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
 
 void CWnd::SetWindowText(LPCSTR lpszString)
 {
-    ::SetWindowTextA(m_hWnd, lpszString);
+    ::SetWindowTextW(m_hWnd, WideOfText(lpszString ? lpszString : "").c_str());
 }
 
 int CWnd::GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const
@@ -543,7 +547,7 @@ int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
         CWinApp* app = AfxGetApp();
         lpszCaption = app && app->m_pszAppName ? app->m_pszAppName : "";
     }
-    return ::MessageBoxA(m_hWnd, lpszText, lpszCaption, nType);
+    return TextBox(m_hWnd, lpszText ? lpszText : "", lpszCaption, nType);
 }
 
 void CWnd::OnPaint()

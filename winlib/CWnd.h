@@ -147,7 +147,7 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     void OnDestroy();
 
-    WNDPROC m_pfnSuper = nullptr; // the procedure before our subclass; null: DefWindowProcA
+    WNDPROC m_pfnSuper = nullptr; // the procedure before our subclass; null: DefWindowProcW
 
 private:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);

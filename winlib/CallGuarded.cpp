@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "CallGuarded.h"
+#include "TextBox.h"
 
 #include <string>
 
@@ -40,7 +41,7 @@ void ReportEscapedException(const char* what) noexcept
             text += ":\n";
             text += what;
         }
-        ::MessageBoxA(nullptr, text.c_str(), "Chyba", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        TextBox(nullptr, text.c_str(), "Chyba", MB_OK | MB_ICONERROR | MB_TASKMODAL);
     } catch (...) {
         // Out of memory for the text: end without it.
     }

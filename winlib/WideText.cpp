@@ -36,6 +36,24 @@ std::wstring WideOfText(const std::string& text)
     return wide;
 }
 
+std::string TextOfWide(const std::wstring& wide)
+{
+    std::string text;
+    for (std::size_t at = 0; at < wide.size();) {
+        const bool pair = wide[at] >= 0xD800 && wide[at] < 0xDC00 && at + 1 < wide.size();
+        const int units = pair ? 2 : 1;
+        char bytes[8];
+        BOOL lost = FALSE;
+        int got = ::WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide.data() + at, units, bytes,
+                                        sizeof(bytes), nullptr, &lost);
+        if (got <= 0 || lost)
+            got = ::WideCharToMultiByte(CP_UTF8, 0, wide.data() + at, units, bytes, sizeof(bytes), nullptr, nullptr);
+        text.append(bytes, static_cast<std::size_t>(got > 0 ? got : 0));
+        at += static_cast<std::size_t>(units);
+    }
+    return text;
+}
+
 std::string AnsiOfText(const std::string& text)
 {
     const std::wstring wide = WideOfText(text);

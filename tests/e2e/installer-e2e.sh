@@ -18,7 +18,13 @@
 #     and the entry; an installation right after that, with no restart of
 #     Windows between, leaves a live entry and a copy that is not to go at
 #     the next start, and is taken back again; an archive changed since the
-#     installation is named: Ne keeps it, Ano puts its original back too.
+#     installation is named: Ne keeps it, Ano puts its original back too;
+#   - a Czech player's folders: the game in "C:\Hry\Hráč říše\...", the
+#     program started from "...\Uživatel\Stažené soubory\Čeština", as on a
+#     Czech Windows (cs_CZ.UTF-8: code page 1250), and under an English one
+#     (C.UTF-8: 1252) from "Čeština – překlad", a name 1252 cannot hold:
+#     install (the originals kept, the entry registered), uninstall, and
+#     lodpatch.exe apply and restore on the same game.
 # Screenshots of every state go to OUT/shots, the run's files (the programs
 # too: they run from there) to OUT, by default BUILD/e2e (BUILD: build-win,
 # or build-win64 where 32-bit programs cannot run). scripts/test-windows.sh
@@ -38,7 +44,7 @@ lodpatch=$root/build/bin/lodpatch
 # The demo games and the reference result come from the native tools.
 # The 32-bit build makes the program the player gets in a build of its own
 # (shipped/, the win32 thread model): that one runs here.
-targets=(installer send-syscommand)
+targets=(installer send-syscommand lodpatch)
 [[ $gui_build == build-win ]] && targets+=(shipped-installer)
 if [[ -z ${E2E_PREBUILT:-} ]]; then
   gui_build_windows "$gui_build" "${targets[@]}" >/dev/null # nothing to do when run by test-windows.sh
@@ -49,18 +55,22 @@ rm -rf "$out/games" "$out/bin" "$shots" "$out"/*.log
 mkdir -p "$out/games" "$out/bin" "$shots"
 # Nothing a user can press opens the captionless window's system menu: a
 # small program of the same build posts the About item's command instead.
-cp "$root/$gui_build/bin/send-syscommand.exe" "$out/bin/"
+cp "$root/$gui_build/bin/send-syscommand.exe" "$root/$gui_build/bin/lodpatch.exe" "$out/bin/"
 exe=$root/$gui_build/shipped/bin/NaVUInstaller.exe
 [[ $gui_build == build-win ]] || exe=$(gui_installer_exe)
 echo "installer-e2e: ${exe#"$root"/}:$(objdump -f "$exe" | grep -o ' file format.*')"
 
+gui_check_locale || exit 1
 gui_close_on_exit
 
 started=$SECONDS
 gui_start_display "$out"
 gui_open_prefix "$out/wineprefix" unmanaged
-# Wine's relay trace of MessageBoxA shows each box's text, which X cannot.
-gui_wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f >/dev/null
+# Wine's relay trace of the message boxes shows each box's text, which X
+# cannot: MessageBoxW's as UTF-16 units, MessageBoxA's as bytes.
+gui_wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d 'user32.MessageBoxA;user32.MessageBoxW' /f >/dev/null
+box_call='Call user32\.MessageBox[AW]('
+
 
 shot_count=0
 shot() {
@@ -113,26 +123,41 @@ quit_with_close() {
   installer_pid=
 }
 
-# A text as Wine's trace prints an ANSI string: Windows-1250 bytes, those
-# outside printable ASCII as \xNN, quote and backslash escaped.
+# A text as Wine's trace prints it: traced_form TEXT A|W. An ANSI string is
+# Windows-1250 bytes, those outside printable ASCII as \xNN; a wide one
+# UTF-16 units, those outside printable ASCII as \NNNN (hex); quote and backslash
+# escaped.
 traced_form() {
-  local byte form=
-  for byte in $(printf '%s' "$1" | iconv -f UTF-8 -t CP1250 | od -An -v -tx1); do
-    case $byte in
-      22) form+='\"' ;;
-      5c) form+='\\' ;;
-      *) if ((16#$byte < 0x20 || 16#$byte > 0x7e)); then form+="\\x$byte"; else form+=$(printf "\\x$byte"); fi ;;
+  local unit form= encoding=CP1250 width=1
+  [[ $2 == W ]] && encoding=UTF-16BE width=2
+  for unit in $(printf '%s' "$1" | iconv -f UTF-8 -t "$encoding" | od -An -v -tx1 -w"$width" | tr -d ' '); do
+    case $unit in
+      0a | 000a) form+='\n' ;;
+      22 | 0022) form+='\"' ;;
+      5c | 005c) form+='\\' ;;
+      *) if ((16#$unit < 0x20 || 16#$unit > 0x7e)); then
+        if ((${#unit} == 4)); then form+="\\$unit"; else form+="\\x$unit"; fi
+      else form+=$(printf "\\x${unit: -2}"); fi ;;
     esac
   done
   printf '%s' "$form"
 }
 
-# The last message box of the run showed a text that starts with TEXT:
-# expect_message CASE TEXT.
+# A traced call shows TEXT as its first string: traced_says CALL TEXT [exact].
+# With exact, nothing follows it.
+traced_says() {
+  local kind=A end=
+  [[ $1 == *MessageBoxW\(* ]] && kind=W
+  [[ ${3:-} == exact ]] && end='"'
+  [[ $1 == *"\"$(traced_form "$2" "$kind")$end"* ]]
+}
+
+# The last message box of the run showed a text that starts with TEXT, or is
+# TEXT with exact: expect_message CASE TEXT [exact].
 expect_message() {
   local last
-  last=$(grep -a 'Call user32\.MessageBoxA(' "$relay_log" | tail -1)
-  [[ $last == *"\"$(traced_form "$2")"* ]] || fail "$1: the box did not say \"$2\"; the trace has: ${last:-nothing}"
+  last=$(grep -a "$box_call" "$relay_log" | tail -1)
+  traced_says "$last" "$2" "${3:-}" || fail "$1: the box did not say \"$2\"; the trace has: ${last:-nothing}"
 }
 
 # Presses Enter on a message box: the box and the progress window close.
@@ -144,7 +169,7 @@ press_ok() {
 
 # With no game found the player is asked for its folder: Esc cancels the
 # picker, which must have come. Wine titles it in its own language.
-picker_title='^(Proch.zet \(pro nalezen. slo.ky\)|Browse for Folder)$'
+picker_title='^(Proch[^ ]*zet \(pro nalezen[^ ]* slo[^ ]*ky\)|Browse for Folder)$'
 cancel_picker() {
   gui_wait_window "$picker_title" 30 >/dev/null || fail "$1: no folder picker"
   shot folder-picker
@@ -270,7 +295,7 @@ gui_click_button "$main" install
 gui_wait_window '^Chyba$' 30 >/dev/null || fail "missing archive: no box Chyba after Install"
 shot error-missing-archive
 expect_message "missing archive" "Nelze otevřít LOD soubor \""
-grep -a 'Call user32\.MessageBoxA(' "$relay_log" | tail -1 | grep -qi 'icons\.lod' || fail "missing archive: the message does not name icons.lod"
+grep -a "$box_call" "$relay_log" | tail -1 | grep -qi 'icons\.lod' || fail "missing archive: the message does not name icons.lod"
 press_ok "missing archive" Chyba
 expect_install_enabled "missing archive"
 quit_with_close "missing archive"
@@ -334,7 +359,7 @@ expect_entry() {
 # trace goes to CASE.log. start_uninstall GAME CASE
 start_uninstall() {
   relay_log=$out/$2.log
-  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL=cs_CZ.UTF-8 "$gui_loader" "$copy" /uninstall \
+  (cd "$1" && exec env WINEDEBUG=+relay LC_ALL="$gui_locale" "$gui_loader" "$copy" /uninstall \
     >/dev/null 2>"$relay_log") &
   installer_pid=$!
 }
@@ -343,7 +368,7 @@ start_uninstall() {
 # n: Ne, Return: the default button): answer_box CASE N KEY.
 answer_box() {
   local end=$((SECONDS + $(gui_seconds 30)))
-  until (($(grep -ac 'Call user32\.MessageBoxA(' "$relay_log" || true) >= $2)); do
+  until (($(grep -ac "$box_call" "$relay_log" || true) >= $2)); do
     ((SECONDS < end)) || fail "$1: no box number $2"
     sleep 0.1
   done
@@ -356,8 +381,8 @@ answer_box() {
 # The uninstall's box number N said TEXT first: expect_box CASE N TEXT.
 expect_box() {
   local call
-  call=$(grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n "$2p")
-  [[ $call == *"\"$(traced_form "$3")"* ]] || fail "$1: box $2 did not say \"$3\"; the trace has: ${call:-nothing}"
+  call=$(grep -a "$box_call" "$relay_log" | sed -n "$2p")
+  traced_says "$call" "$3" || fail "$1: box $2 did not say \"$3\"; the trace has: ${call:-nothing}"
 }
 
 expect_uninstalled() {
@@ -421,11 +446,11 @@ for answer in n a; do
   answer_box "changed archive ($answer)" 2 "$answer"
   answer_box "changed archive ($answer)" 3 Return
   expect_box "changed archive ($answer)" 2 "Tyto soubory hry se od instalace češtiny změnily"
-  grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n 2p | grep -qi 'icons\.lod' || fail "changed archive: the question does not name icons.lod"
+  grep -a "$box_call" "$relay_log" | sed -n 2p | grep -qi 'icons\.lod' || fail "changed archive: the question does not name icons.lod"
   expect_box "changed archive ($answer)" 3 "Čeština byla odinstalována."
   if [[ $answer == n ]]; then
     # Ne keeps the archive, its original and the entry, for a later uninstall.
-    grep -a 'Call user32\.MessageBoxA(' "$relay_log" | sed -n 3p | grep -qi 'icons\.lod' || fail "changed archive: the last box does not name icons.lod"
+    grep -a "$box_call" "$relay_log" | sed -n 3p | grep -qi 'icons\.lod' || fail "changed archive: the last box does not name icons.lod"
     cmp -s "$out/games/icons-updated.lod" "$game/game/Data/icons.lod" || fail "changed archive: Ne did not keep it"
     cmp -s "$original/game/Data/events.lod" "$game/game/Data/events.lod" || fail "changed archive: the others did not go back"
     cmp -s "$original/game/Data/icons.lod" "$game/game/NaVU/original/icons.lod" || fail "changed archive: Ne did not keep its original"
@@ -437,5 +462,72 @@ for answer in n a; do
   fi
 done
 pass "an archive changed since the installation is named: Ne keeps it, Ano puts its original back"
+
+# A Czech player's folders, in the same prefix: czech_folders LOCALE GAME
+# DOWNLOAD, the game's and the download's folders under drive C:, as Windows
+# names them below it. The whole way there and back, and lodpatch.exe.
+czech_folders() {
+  local case="$1: $3" game="$WINEPREFIX/drive_c/${2//\\//}" download="$WINEPREFIX/drive_c/${3//\\//}"
+  local made archive kept
+  gui_locale=$1
+  made=$(make_game "czech-${1%%.*}")
+  mkdir -p "${game%/*}" "${download%/*}"
+  rm -rf "$game" "$download"
+  mv "$made/game" "$game"
+  mv "$made" "$download"
+  gui_set_app_path "C:\\$2\\"
+  start_installer "$download" "czech-${1%%.*}"
+  gui_click_button "$main" install
+  gui_wait_window '^(Hotovo|Chyba)$' 30 >/dev/null || fail "$case: no box after Install"
+  shot "czech-${1%%.*}-done"
+  # Nothing more: no word of originals that could not be kept.
+  expect_message "$case" "Čeština byla úspěšně nainstalována." exact
+  press_ok "$case" Hotovo
+  quit_with_escape "$case"
+  for archive in "$expected"/game/Data/*.lod; do
+    cmp -s "$archive" "$game/Data/${archive##*/}" || fail "$case: ${archive##*/} differs from what lodpatch apply makes"
+  done
+  for archive in "$original"/game/Data/*.lod; do
+    cmp -s "$archive" "$expected/game/Data/${archive##*/}" && continue
+    kept=$(find "$game/NaVU/original" -maxdepth 1 -iname "${archive##*/}" 2>/dev/null)
+    [[ -n $kept ]] && cmp -s "$archive" "$kept" || fail "$case: the original of ${archive##*/} was not kept"
+  done
+  [[ $(entry_value UninstallString) == "\"$copy\" /uninstall" ]] || fail "$case: no entry in Programs and Features"
+  pass "$case: Hotovo; the archives byte for byte those of lodpatch apply; the originals kept; the entry registered"
+
+  relay_log=$out/czech-${1%%.*}-uninstall.log
+  (cd "$download" && exec env WINEDEBUG=+relay LC_ALL="$gui_locale" "$gui_loader" "$copy" /uninstall \
+    >/dev/null 2>"$relay_log") &
+  installer_pid=$!
+  answer_box "$case" 1 Return
+  answer_box "$case" 2 Return
+  expect_box "$case" 2 "Čeština byla odinstalována."
+  gui_wait_exit "$installer_pid" 30 || fail "$case: the uninstall did not end"
+  installer_pid=
+  [[ ! -e $game/NaVU/original ]] || fail "$case: the originals' folder is still there"
+  [[ -z $(entry_value UninstallString) ]] || fail "$case: the entry is still there"
+  for archive in "$original"/game/Data/*.lod; do
+    cmp -s "$archive" "$game/Data/${archive##*/}" || fail "$case: ${archive##*/} is not the original after the uninstall"
+  done
+  pass "$case: the uninstall, Ano: every archive the original byte for byte, the entry gone"
+
+  # lodpatch.exe on the same game, the patch and the backup in the download.
+  (cd "$download" && LC_ALL=$gui_locale "$gui_loader" "$out/bin/lodpatch.exe" apply --game-dir "C:\\$2" \
+    --patch "C:\\$3\\RO7ZO.PTC" --backup "C:\\$3\\záloha" >"$out/czech-lodpatch.log" 2>&1) ||
+    fail "$case: lodpatch.exe apply failed: $(cat "$out/czech-lodpatch.log")"
+  for archive in "$expected"/game/Data/*.lod; do
+    cmp -s "$archive" "$game/Data/${archive##*/}" || fail "$case: lodpatch.exe apply made ${archive##*/} otherwise"
+  done
+  (cd "$download" && LC_ALL=$gui_locale "$gui_loader" "$out/bin/lodpatch.exe" restore "C:\\$3\\záloha" --game-dir "C:\\$2" \
+    >"$out/czech-lodpatch.log" 2>&1) || fail "$case: lodpatch.exe restore failed: $(cat "$out/czech-lodpatch.log")"
+  for archive in "$original"/game/Data/*.lod; do
+    cmp -s "$archive" "$game/Data/${archive##*/}" || fail "$case: lodpatch.exe restore did not put back ${archive##*/}"
+  done
+  pass "$case: lodpatch.exe apply and restore"
+  gui_locale=cs_CZ.UTF-8
+}
+
+czech_folders cs_CZ.UTF-8 'Hry\Hráč říše\Might and Magic VII' 'users\Uživatel\Stažené soubory\Čeština'
+czech_folders C.UTF-8 'Hry\Příliš žluťoučký kůň\Might and Magic VII' 'users\Public\Stažené soubory\Čeština – překlad'
 
 echo "installer-e2e: all passed in $((SECONDS - started)) s; screenshots in $shots"

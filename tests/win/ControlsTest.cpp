@@ -4,7 +4,10 @@
 #include "CListCtrl.h"
 #include "CMessageScope.h"
 #include "CProgressCtrl.h"
+#include "ModalBoxPresser.h"
+#include "TextBox.h"
 #include "TestWindow.h"
+#include "WideText.h"
 
 #include <commctrl.h>
 
@@ -48,6 +51,43 @@ TEST_F(ControlsTest, ListKeepsTextAndImageOfEachItem)
     EXPECT_EQ(CString("Úprava souborů"), list.GetItemText(0, 0));
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(0, list.GetItemCount());
+}
+
+// The program's texts are Windows-1250; under another code page (1252 here,
+// with LC_ALL=C.UTF-8) the narrow calls would show "otevrít". The rows, a
+// subclassed control's text and a box must keep ř, and a name's letters no
+// code page holds together (UTF-8 in the text).
+TEST_F(ControlsTest, CzechLettersReachRowsTextsAndBoxesWholeOnAnyCodePage)
+{
+    const char* const text =
+        "Nelze otevřít \"C:\\Čeština \xE2\x80\x93 p\xC5\x99"
+        "eklad\\RO7ZO.PTC\"";
+    const std::wstring shown = L"Nelze otevřít \"C:\\Čeština – překlad\\RO7ZO.PTC\"";
+    RecordProperty("codePage", static_cast<int>(::GetACP()));
+
+    CListCtrl list;
+    ASSERT_TRUE(list.SubclassWindow(MakeControl(WC_LISTVIEWA, LVS_LIST)));
+    ASSERT_EQ(0, list.InsertItem(LVIF_TEXT, 0, text, 0, 0, 0, 0));
+    wchar_t row[128] = {};
+    LVITEMW item{};
+    item.pszText = row;
+    item.cchTextMax = 128;
+    ::SendMessageW(list.m_hWnd, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(shown, item.pszText);
+    // The row read back and inserted again (a step's state) keeps its letters.
+    EXPECT_EQ(shown, WideOfText(static_cast<const char*>(list.GetItemText(0, 0))));
+
+    CWnd status;
+    ASSERT_TRUE(status.SubclassWindow(MakeControl("STATIC", 0)));
+    status.SetWindowText(text);
+    wchar_t line[128] = {};
+    ::GetWindowTextW(status.m_hWnd, line, 128);
+    EXPECT_EQ(shown, line);
+
+    ModalBoxPresser presser;
+    TextBox(parent.Handle(), text, "Chyba", MB_OK);
+    ASSERT_EQ(1u, presser.Boxes().size());
+    EXPECT_EQ(shown, WideOfText(presser.Boxes()[0].text));
 }
 
 TEST_F(ControlsTest, ImageListHandedToAListViewIsDestroyedByItOnly)

@@ -1,5 +1,7 @@
 #include "ModalBoxPresser.h"
 
+#include "WideText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,12 @@ thread_local ModalBoxPresser* t_presser = nullptr;
 
 std::string TextOf(HWND window)
 {
-    char text[1024] = {};
+    // Wide: under any code page the letters come back as the program wrote them.
+    wchar_t text[1024] = {};
     if (window) {
-        ::GetWindowTextA(window, text, sizeof(text));
+        ::GetWindowTextW(window, text, 1024);
     }
-    return text;
+    return TextOfWide(text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ProgressRows.h"
 
 #include "Texts.h"
+#include "WideText.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -13,14 +14,15 @@ std::vector<ProgressRow> ProgressRowsOf(HWND progressWindow)
     const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     std::vector<ProgressRow> rows;
     for (int row = 0; row < count; ++row) {
-        char text[256] = {};
-        LVITEMA item{};
+        // Wide: the rows as the program wrote them, whatever the code page.
+        wchar_t text[256] = {};
+        LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE;
         item.iItem = row;
         item.pszText = text;
-        item.cchTextMax = sizeof text;
-        ::SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        rows.push_back({text, item.iImage});
+        item.cchTextMax = 256;
+        ::SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        rows.push_back({TextOfWide(text), item.iImage});
     }
     return rows;
 }
@@ -35,9 +37,9 @@ std::vector<ProgressRow> RowsWithImages(const std::vector<int>& images)
 
 std::string WindowTextOf(HWND window)
 {
-    char text[1024] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(window, text, 1024);
+    return TextOfWide(text);
 }
 
 void PrintTo(const ProgressRow& row, std::ostream* out)

@@ -163,7 +163,7 @@ TEST(BrowserGuardTest, TheSiteAnswersTheDownloadControlAmbient)
 TEST(BrowserGuardTest, ShowOnlyWithoutAControlDoesNothing)
 {
     CWebBrowser unbound;
-    unbound.ShowOnly("C:\\readme.htm");
+    unbound.ShowOnly(L"C:\\readme.htm");
     EXPECT_FALSE(CBrowserGuard::Attach(nullptr, kReadme));
 }
 
