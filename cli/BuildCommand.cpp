@@ -7,6 +7,7 @@
 #include "GamePaths.h"
 #include "JsonWriter.h"
 #include "PatchBuilder.h"
+#include "OutputFolder.h"
 #include "PathText.h"
 #include "TerminalText.h"
 
@@ -120,15 +121,7 @@ bool CheckArguments(const std::string& original, const std::string& edited, cons
                           folder);
             return false;
         }
-    const fs::path parent = PathOf(output).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent, error)) {
-        ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": there is no folder \"" +
-                          TerminalText(NarrowPath(parent), {output}) +
-                          "\"; make it first, or give -o a path in an existing folder",
-                      output);
-        return false;
-    }
-    return true;
+    return OutputFolderExists(output);
 }
 
 void PrintSummary(const CPatchBuilder& builder, const std::string& output)

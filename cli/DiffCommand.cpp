@@ -10,6 +10,7 @@
 #include "GamePaths.h"
 #include "JsonWriter.h"
 #include "PatchDiff.h"
+#include "OutputFolder.h"
 #include "PathText.h"
 #include "TerminalText.h"
 
@@ -286,22 +287,6 @@ void CheckKinds(const ArchivePair& pair, CPatchDiff& diff)
                             KindName(kind) + " in ORIGINAL, but in TRANSLATED no " + KindName(kind) +
                             " the game can read; pack it from " + WhatPackTakes(kind, name));
     }
-}
-
-// As cp, sort -o and git archive -o, diff makes no folder for the file it
-// writes: a mistyped path stops here, before the archives are read, with what
-// to do instead.
-bool OutputFolderExists(const std::string& output)
-{
-    const fs::path folder = PathOf(output).parent_path();
-    std::error_code error;
-    if (folder.empty() || fs::is_directory(folder, error))
-        return true;
-    const std::string shown = TerminalText(NarrowPath(folder), {output});
-    ReportFailure("cannot write \"" + TerminalText(output, {output}) + "\": there is no folder \"" + shown +
-                      "\"; make it first, or give -o a path in an existing folder",
-                  output);
-    return false;
 }
 
 // Compares and writes the patch; the exit status.

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "CUninstallEntry.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                                               wide.data(), static_cast<int>(wide.size()))));
-    return wide;
-}
 
 std::uint64_t SizeOf(const std::wstring& path)
 {
@@ -99,11 +92,11 @@ TEST_F(UninstallEntryTest, TheCopyLiesUnderProgramFilesAndGoesWithTheUninstall)
     const std::uint64_t programSize = SizeOf(CUninstallEntry::ProgramPath());
     ASSERT_NE(0u, programSize);
 
-    char temp[MAX_PATH] = "";
-    ::GetTempPathA(MAX_PATH, temp);
-    const std::string game = std::string(temp) + "Hra s češtinou\\";
-    const std::wstring originals = Wide(game) + L"NaVU";
-    ::CreateDirectoryW(Wide(game).c_str(), nullptr);
+    wchar_t temp[MAX_PATH] = L"";
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::string game = Utf8OfWide(temp) + u8"Hra s češtinou\\"; // paths are UTF-8 inside the program
+    const std::wstring originals = WideOfUtf8(game) + L"NaVU";
+    ::CreateDirectoryW(WideOfUtf8(game).c_str(), nullptr);
     ::CreateDirectoryW(originals.c_str(), nullptr);
     WriteFile(originals + L"\\NaVUInstaller.exe", "the copy of an earlier version");
 
@@ -122,7 +115,7 @@ TEST_F(UninstallEntryTest, TheCopyLiesUnderProgramFilesAndGoesWithTheUninstall)
     EXPECT_FALSE(Exists(folder));
     EXPECT_FALSE(Exists(originals));
     EXPECT_EQ("", CUninstallEntry::GameDir());
-    ::RemoveDirectoryW(Wide(game).c_str());
+    ::RemoveDirectoryW(WideOfUtf8(game).c_str());
 }
 
 } // namespace
