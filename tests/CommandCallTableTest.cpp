@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "GameFolder.h"
 #include "NativeSystem.h"
+#include "PowerCut.h"
 #include "ReplaceJournal.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,53 @@ TEST_F(CommandCallTable, RestoreWhoseSeekFails)
             EXPECT_EQ(out.find("Restored") != std::string::npos, status == 0) << when;
         }
         EXPECT_GT(k, 2) << "too few seeks counted";
+    }
+}
+
+// A power cut at each call of lodpatch restore, from a backup and from an
+// installation's originals, and just after its last: whatever the syncs had
+// not put on the disk is lost. After the next run's recovery the game is old
+// or new as a whole, old when the restore had ended well; a game left new can
+// still be restored from where it came.
+TEST_F(CommandCallTable, RestoreCutOffAtEveryCall)
+{
+    constexpr int kDone = 90;
+    constexpr int kFailed = 91;
+    for (const std::string& from : {Backup(), Originals()}) {
+        int k = 1;
+        for (;; ++k) {
+            WriteFolder(m_game.DataDir(), m_old);
+            fs::remove_all(m_game.GameDir() + "NaVU");
+            ASSERT_EQ(Run(kApplyCommand, {}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd);
+            WriteFolder(Backup(), m_backup);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                CPowerCut cut(m_game.Root(), k);
+                const int status = kRestoreCommand.run({from, "--game-dir", m_game.GameDir()});
+                cut.CutAtTheEnd(status == 0 ? kDone : kFailed);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const std::string when =
+                from + ", cut off at call " + std::to_string(k) + ", status " + std::to_string(status);
+            ASSERT_TRUE(status == CPowerCut::kCut || status == kDone) << when;
+            Recover();
+            const FolderBytes now = Data();
+            EXPECT_TRUE(now == m_old || now == m_new) << when;
+            if (status == kDone) {
+                EXPECT_EQ(now, m_old) << when;
+                break;
+            }
+            if (now == m_new) {
+                EXPECT_EQ(Run(kRestoreCommand, {from}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd) << when;
+                EXPECT_EQ(Data(), m_old) << when;
+            }
+        }
+        EXPECT_GT(k, 20) << "too few calls counted";
     }
 }
 
