@@ -91,7 +91,7 @@ bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
     }
     // The rename is durable only once the folder that records it is on the
     // disk; the rename is done either way, and a failed sync shows at the
-    // next sync of that folder, the journal's end.
+    // next sync of that folder, the journal's commit.
     SyncFolder(FolderOf(to));
     return true;
 }
