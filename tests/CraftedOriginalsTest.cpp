@@ -152,8 +152,7 @@ TEST_F(CraftedOriginalsTest, RestoreAndTheUninstallRefuseWhatTheyCannotTrust)
         {"NaVU/original a link", [&] { LinkOut(Kept().substr(0, Kept().size() - 1), "original"); }},
         {"NaVU/original/sub a link", [&] { LinkOut(Kept() + "sub", "sub"); }},
         {"an original a link", [&] { LinkOut(Kept() + "A.lod", "A.lod"); }},
-        {"the data folder a link",
-         [&] { LinkOut(m_game.DataDir().substr(0, m_game.DataDir().size() - 1), "data"); }},
+        {"the data folder a link", [&] { LinkOut(m_game.DataDir().substr(0, m_game.DataDir().size() - 1), "data"); }},
     };
     for (const auto& [what, craft] : cases) {
         SCOPED_TRACE(what);
