@@ -265,7 +265,7 @@ TEST_P(FileCallTable, UninstallCutOffAtEveryCall)
 // originals. With hard links only: the copies' run has the same rollback.
 TEST_P(FileCallTable, ApplyFailedThenCutOff)
 {
-    constexpr int kUndoingCalls = 10;
+    constexpr int kUndoingCalls = 16;
     if (!GetParam())
         GTEST_SKIP() << "the same rollback as with hard links";
     for (int m = 1;; ++m) {
