@@ -103,7 +103,10 @@ bool CPosixSystem::SyncFolder(const std::string& folder)
         NoteError();
         return false;
     }
-    const bool synced = ::fsync(fd) == 0;
+    // EINVAL: a file system that cannot sync a folder at all (some network and
+    // FUSE ones); nothing more can be done there, and refusing would refuse
+    // every installation on it.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     if (!synced)
         NoteError();
     ::close(fd);
