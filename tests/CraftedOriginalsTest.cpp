@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -68,30 +69,38 @@ protected:
     std::string Manifest() const { return Kept() + "lodpatch-backup.txt"; }
     std::string Outside() const { return m_game.Root() + "outside"; }
 
-    // "size:time" of a file, as the manifest records it, or "-".
-    static std::string StampOf(const std::string& path)
+    // The manifest's fields of its first original (A.lod): its write time,
+    // and its archive's as the installation left it, in whatever times the
+    // manifest's version counts.
+    std::pair<std::string, std::string> TimesOfFirst() const
     {
-        struct stat info;
-        if (::lstat(path.c_str(), &info) != 0)
-            return "-";
-        return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtime);
+        const std::string text = ReadWholeFile(Manifest());
+        std::istringstream line(text.substr(text.find('\n') + 1));
+        std::string hash, size, kept, installed;
+        line >> hash >> size >> kept >> installed;
+        return {kept, installed.substr(installed.find(':') + 1)};
     }
 
     // A manifest line for `name`: an archive kept under that name where the
-    // folder can hold it, its stamps true, so that the name alone is wrong.
+    // folder can hold it, its size and times those of A.lod's true record (the
+    // files given A.lod's times), so that the name alone is wrong.
     void AddOriginal(const std::string& name)
     {
-        const fs::path kept = fs::path(Kept()) / name;
+        const auto [keptTime, installedTime] = TimesOfFirst();
+        const std::string planted = LodOf(LodVariant::MMVI, {LodEntryOf("x", "planted", 5)});
+        std::error_code error;
         if (name[0] != '/') { // nothing written outside the test's folder
-            std::error_code error;
+            const fs::path kept = fs::path(Kept()) / name;
             fs::create_directories(kept.parent_path(), error);
-            WriteWholeFile(kept.string(), LodOf(LodVariant::MMVI, {LodEntryOf("x", "planted", 5)}));
+            WriteWholeFile(kept.string(), planted);
+            fs::last_write_time(kept, fs::last_write_time(Kept() + "A.lod", error), error);
         }
-        std::string stamp = name[0] == '/' ? "-" : StampOf(kept.string());
-        if (stamp == "-")
-            stamp = "10:1700000000";
-        const std::string installed = StampOf(m_game.DataDir() + name);
-        AddLine("- " + stamp.replace(stamp.find(':'), 1, " ") + " " + installed + " " + name + "\n");
+        const fs::path archive = fs::path(m_game.DataDir()) / name;
+        const std::string installed =
+            fs::is_regular_file(archive, error) ? std::to_string(fs::file_size(archive)) + ":" + installedTime : "-";
+        if (installed != "-")
+            fs::last_write_time(archive, fs::last_write_time(m_game.DataDir() + "A.lod", error), error);
+        AddLine("- " + std::to_string(planted.size()) + " " + keptTime + " " + installed + " " + name + "\n");
     }
 
     void AddLine(const std::string& line) const
