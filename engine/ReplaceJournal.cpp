@@ -5,6 +5,7 @@
 #include "ISystem.h"
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 
 namespace {
@@ -136,6 +137,10 @@ bool CReplaceJournal::Commit()
     if (!m_open)
         return true;
     if (m_list.IsOpen()) {
+        // Every rename on the disk before the mark that keeps them: a folder
+        // sync that failed after a rename (MoveOver goes on) fails here.
+        if (!SyncReplacedFolders())
+            return false;
         m_markAt = m_list.Tell();
         if (!(m_list.WriteU32(kCommitMark) && m_list.WriteU32(kCommitProof) &&
               m_list.WriteU32(static_cast<std::uint32_t>(m_replaced.size())) && m_list.Commit() && m_list.Close()))
@@ -148,6 +153,17 @@ bool CReplaceJournal::Commit()
     CFileStream::Remove(ListPath(m_folder));
     RemoveLeftovers(m_folder);
     m_replaced.clear();
+    return true;
+}
+
+bool CReplaceJournal::SyncReplacedFolders()
+{
+    std::set<std::string> folders;
+    for (const std::string& relative : m_replaced)
+        folders.insert(m_folder + relative.substr(0, relative.find_last_of("\\/") + 1));
+    for (const std::string& folder : folders)
+        if (!m_system.SyncFolder(folder))
+            return false;
     return true;
 }
 

@@ -16,7 +16,9 @@ class ISystem;
 // Its record (the archive's name, with its length before it) is then
 // appended to "$$$keep.lst" in the same folder and synced, and only then is
 // the archive replaced (ISystem::MoveOver, which syncs the folder). Commit
-// appends the commit mark (a zero length, the proof word "DONE" and the
+// syncs the folders of the replaced archives again (a sync that failed after
+// a rename must not let a mark reach the disk before it), then appends the
+// commit mark (a zero length, the proof word "DONE" and the
 // number of records) and syncs it: that mark is the run's end. Only then are
 // the list and the kept originals removed. RollBack first clears a mark that
 // may have reached the disk (the proof word zeroed and synced), then puts
@@ -84,6 +86,7 @@ private:
     bool PutBack(const std::string& folder, const std::vector<std::string>& archives, std::size_t skipFrom);
     void RemoveLeftovers(const std::string& folder);
     bool ClearMark();
+    bool SyncReplacedFolders();
     bool Fail(const std::string& archive);
 
     static constexpr std::uint64_t kNoMark = ~std::uint64_t{0};

@@ -37,6 +37,12 @@ bool CUninstall::Check()
     m_kept.clear();
     m_putBack.clear();
     m_dataFolder = m_system.FindPath(NativePath(DataFolderOf(m_gameDir)), m_gameDir.size());
+    // The data folder itself a link: the originals would go wherever it leads.
+    const std::string game = NativePath(m_gameDir);
+    if (m_dataFolder.compare(0, game.size(), game) != 0 ||
+        m_system.PassesLink(game, m_dataFolder.substr(game.size())))
+        return Fail("Složka " + Quoted(m_dataFolder) + " je odkaz mimo složku hry." + texts::kNothingChanged,
+                    m_dataFolder);
     const ISystem::LockState state = m_system.LockFolder(m_dataFolder, m_lock);
     if (state == ISystem::LockState::Busy)
         return Fail(texts::kInstallRunning, m_dataFolder);

@@ -31,7 +31,8 @@ public:
     // and every archive (there, a file). Every name of the manifest must name
     // an archive of the data folder (CBackupManifest::IsArchiveName), checked
     // before anything is opened; NaVU, NaVU/original, the folders below it and
-    // each original must be no link, as the folders on the data side. False,
+    // each original must be no link, as the data folder and the folders below
+    // it. False,
     // with Message(), on any failure.
     bool Check();
 

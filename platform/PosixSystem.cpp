@@ -91,7 +91,7 @@ bool CPosixSystem::MoveOver(const std::string& from, const std::string& to)
     }
     // The rename is durable only once the folder that records it is on the
     // disk; the rename is done either way, and a failed sync shows at the
-    // next sync of that folder, the journal's end.
+    // next sync of that folder, the journal's commit.
     SyncFolder(FolderOf(to));
     return true;
 }
@@ -103,7 +103,10 @@ bool CPosixSystem::SyncFolder(const std::string& folder)
         NoteError();
         return false;
     }
-    const bool synced = ::fsync(fd) == 0;
+    // EINVAL: a file system that cannot sync a folder at all (some network and
+    // FUSE ones); nothing more can be done there, and refusing would refuse
+    // every installation on it.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     if (!synced)
         NoteError();
     ::close(fd);

@@ -1,13 +1,17 @@
 #include "CallFault.h"
+#include "FileCalls.h"
 #include "Command.h"
 #include "Fixtures.h"
 #include "GameFolder.h"
 #include "NativeSystem.h"
+#include "PowerCut.h"
 #include "ReplaceJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -46,6 +50,35 @@ protected:
 
     FolderBytes Data() const { return ReadFolder(m_game.DataDir()); }
     std::string Backup() const { return m_game.Root() + "backup"; }
+    std::string Originals() const { return m_game.GameDir() + "NaVU/original"; }
+
+    // lodpatch restore `from` in a child process with its k-th seek failed:
+    // its exit status (kPastTheEnd when seek k never came and it succeeded)
+    // and what it wrote on stdout.
+    int RunFailingSeek(const std::string& from, int k, std::string& out) const
+    {
+        static int s_seeks = 0;
+        static int s_target = 0;
+        s_seeks = 0;
+        s_target = k;
+        const std::string said = m_game.Root() + "said.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            CFileCalls::SetHook(
+                [](const char* call) { return std::strcmp(call, "seek") != 0 || ++s_seeks != s_target; });
+            const int status = kRestoreCommand.run({from, "--game-dir", m_game.GameDir()});
+            std::fflush(stdout);
+            ::_exit(s_seeks < k ? (status == 0 ? kPastTheEnd : 95) : status);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        out = ReadWholeFile(said);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 
     // The command in a child process, its output discarded, with call k
     // failed or killed: its exit status, or kPastTheEnd when call k never
@@ -136,6 +169,82 @@ TEST_F(CommandCallTable, ApplyWithBackupAtEveryCall)
 TEST_F(CommandCallTable, RestoreAtEveryCall)
 {
     EveryCall(kRestoreCommand, {Backup()}, m_new, m_backup, m_old, m_new, [](int, const std::string&) {});
+}
+
+// The seek that finds a file's size failed, each in turn, while a backup and
+// an installation's originals are restored: a size the system does not give
+// is never taken as 0. Restored means every archive as it was, byte for byte;
+// else every one stays new and no line says "Restored".
+TEST_F(CommandCallTable, RestoreWhoseSeekFails)
+{
+    ASSERT_EQ(ReadFolder(Originals()).size(), 3u) << "two originals and the manifest";
+    for (const std::string& from : {Backup(), Originals()}) {
+        int k = 1;
+        for (;; ++k) {
+            // The originals as an installation keeps them: their write times count.
+            WriteFolder(m_game.DataDir(), m_old);
+            fs::remove_all(m_game.GameDir() + "NaVU");
+            ASSERT_EQ(Run(kApplyCommand, {}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd);
+            WriteFolder(Backup(), m_backup);
+            std::string out;
+            const int status = RunFailingSeek(from, k, out);
+            const std::string when =
+                from + ", seek " + std::to_string(k) + " failed, status " + std::to_string(status) + ", said: " + out;
+            if (status == kPastTheEnd)
+                break;
+            Recover();
+            EXPECT_EQ(Data(), status == 0 ? m_old : m_new) << when;
+            EXPECT_EQ(out.find("Restored") != std::string::npos, status == 0) << when;
+        }
+        EXPECT_GT(k, 2) << "too few seeks counted";
+    }
+}
+
+// A power cut at each call of lodpatch restore, from a backup and from an
+// installation's originals, and just after its last: whatever the syncs had
+// not put on the disk is lost. After the next run's recovery the game is old
+// or new as a whole, old when the restore had ended well; a game left new can
+// still be restored from where it came.
+TEST_F(CommandCallTable, RestoreCutOffAtEveryCall)
+{
+    constexpr int kDone = 90;
+    constexpr int kFailed = 91;
+    for (const std::string& from : {Backup(), Originals()}) {
+        int k = 1;
+        for (;; ++k) {
+            WriteFolder(m_game.DataDir(), m_old);
+            fs::remove_all(m_game.GameDir() + "NaVU");
+            ASSERT_EQ(Run(kApplyCommand, {}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd);
+            WriteFolder(Backup(), m_backup);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                CPowerCut cut(m_game.Root(), k);
+                const int status = kRestoreCommand.run({from, "--game-dir", m_game.GameDir()});
+                cut.CutAtTheEnd(status == 0 ? kDone : kFailed);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const std::string when =
+                from + ", cut off at call " + std::to_string(k) + ", status " + std::to_string(status);
+            ASSERT_TRUE(status == CPowerCut::kCut || status == kDone) << when;
+            Recover();
+            const FolderBytes now = Data();
+            EXPECT_TRUE(now == m_old || now == m_new) << when;
+            if (status == kDone) {
+                EXPECT_EQ(now, m_old) << when;
+                break;
+            }
+            if (now == m_new) {
+                EXPECT_EQ(Run(kRestoreCommand, {from}, INT_MAX, CCallFault::Mode::Fail), kPastTheEnd) << when;
+                EXPECT_EQ(Data(), m_old) << when;
+            }
+        }
+        EXPECT_GT(k, 20) << "too few calls counted";
+    }
 }
 
 } // namespace

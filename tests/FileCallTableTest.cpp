@@ -122,11 +122,11 @@ protected:
     // kDone or kFailed when it came to its end (and the cut just after).
     static constexpr int kDone = 90;
     static constexpr int kFailed = 91;
-    int CutOffAt(int k, const std::function<bool()>& run)
+    int CutOffAt(int k, const std::function<bool()>& run, int failed = 0)
     {
         const pid_t child = ::fork();
         if (child == 0) {
-            CPowerCut cut(m_game.GameDir(), k);
+            CPowerCut cut(m_game.GameDir(), k, failed);
             const bool done = run();
             cut.CutAtTheEnd(done ? kDone : kFailed);
         }
@@ -221,8 +221,9 @@ TEST_P(FileCallTable, ApplyCutOffAtEveryCall)
         EXPECT_TRUE(Recover()) << when;
         const FolderBytes now = Folder();
         EXPECT_TRUE(now == m_old || now == m_new) << when;
-        if (status == kDone)
+        if (status == kDone) {
             EXPECT_EQ(now, m_new) << when;
+        }
         if (now == m_new)
             ExpectUninstallGivesOld(when, true);
         if (status == kDone)
@@ -247,22 +248,62 @@ TEST_P(FileCallTable, UninstallCutOffAtEveryCall)
         EXPECT_TRUE(Recover()) << when;
         const FolderBytes now = Folder();
         EXPECT_TRUE(now == m_old || now == m_new) << when;
-        if (status == kDone)
+        if (status == kDone) {
             EXPECT_EQ(now, m_old) << when;
+        }
         if (now == m_new)
             ExpectUninstallGivesOld(when, true);
         if (status == kDone)
             break;
     }
 }
+
+// A call failed, then the power cut at each of the calls that undo it (a
+// failed commit whose mark reached the disk: the mark must be cleared on the
+// disk before the first archive goes back). After the next run's recovery
+// the game is old or new as a whole, and a game left new keeps its
+// originals. With hard links only: the copies' run has the same rollback.
+TEST_P(FileCallTable, ApplyFailedThenCutOff)
+{
+    constexpr int kUndoingCalls = 16;
+    if (!GetParam())
+        GTEST_SKIP() << "the same rollback as with hard links";
+    for (int m = 1;; ++m) {
+        StartOld();
+        int calls = 0;
+        {
+            const CCallFault fault(m);
+            Apply();
+            calls = fault.Calls();
+        }
+        if (calls < m)
+            break;
+        for (int k = m + 1; k <= std::min(calls, m + kUndoingCalls); ++k) {
+            StartOld();
+            const int status = CutOffAt(
+                k, [&] { return Apply(); }, m);
+            const std::string when = "call " + std::to_string(m) + " failed, cut off at call " + std::to_string(k) +
+                                     ", status " + std::to_string(status);
+            ASSERT_TRUE(status == CPowerCut::kCut || status == kDone || status == kFailed) << when;
+            EXPECT_TRUE(Recover()) << when;
+            const FolderBytes now = Folder();
+            EXPECT_TRUE(now == m_old || now == m_new) << when;
+            if (now == m_new)
+                ExpectUninstallGivesOld(when);
+        }
+    }
+}
 #endif
 
+#ifndef _WIN32
 // A second failure while the first one's rollback runs (a put-back refused,
 // the mark's clearing failed): every archive old or new, and after the next
 // run's recovery the game old or new as a whole; a game left new keeps its
 // originals. The second failure comes within the calls that follow the
 // first, where its undoing runs: every pair would take minutes. With hard
-// links only: the copies' run has the same rollback.
+// links only: the copies' run has the same rollback. Natively only: under
+// 32-bit Wine it takes about 2.5 minutes, and the Win32 system's calls are
+// failed one at a time by the tables above.
 TEST_P(FileCallTable, ApplyFailingTwice)
 {
     constexpr int kUndoingCalls = 16;
@@ -294,6 +335,7 @@ TEST_P(FileCallTable, ApplyFailingTwice)
         }
     }
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(, FileCallTable, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "HardLinks" : "Copies";

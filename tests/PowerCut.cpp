@@ -37,6 +37,7 @@ struct Durable {
 Durable g_durable;
 int g_calls = 0;
 int g_target = 0;
+int g_failed = 0;
 
 std::string BytesOf(const fs::path& path)
 {
@@ -141,13 +142,14 @@ bool CountCall(const char*)
 {
     if (++g_calls == g_target)
         Cut(CPowerCut::kCut);
-    return true;
+    return g_calls != g_failed;
 }
 
 } // namespace
 
-CPowerCut::CPowerCut(const std::string& root, int k)
+CPowerCut::CPowerCut(const std::string& root, int k, int failed)
 {
+    g_failed = failed;
     g_durable = {};
     g_durable.root = fs::weakly_canonical(fs::path(root));
     TakeAll(g_durable.root, ".");

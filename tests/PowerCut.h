@@ -13,7 +13,9 @@
 // system leaves one written without a sync.
 class CPowerCut {
 public:
-    CPowerCut(const std::string& root, int k);
+    // `failed`: an earlier call that fails (the cut then comes while that
+    // failure is undone).
+    CPowerCut(const std::string& root, int k, int failed = 0);
     ~CPowerCut();
     CPowerCut(const CPowerCut&) = delete;
     CPowerCut& operator=(const CPowerCut&) = delete;
