@@ -98,11 +98,19 @@ echo "lodpatch.exe --help: ok"
 grep -q "^lodpatch (NaVU Installer) [0-9]*\.[0-9]*\.[0-9]*" "$smoke/version.txt"
 echo "lodpatch.exe --version: ok"
 # In a console (a terminal gives Wine's program one) names reach the screen
-# through WriteConsoleW, whatever the console's code page; Wine's console
-# draws with escape sequences between the letters.
+# through WriteConsoleW, whatever the console's code page. Wine's console draws
+# with escape sequences between the letters (a space may be a cursor move) and
+# goes on drawing after the program has ended, with no process to wait on: the
+# terminal stays open two seconds more, and its input stays open (script ends
+# the session at the end of its input, here none).
 czech='C:\Hry\Hráč říše'
-shown=$(LC_ALL=cs_CZ.UTF-8 script -qec "'$run' '$prefix' '$build/bin/lodpatch.exe' apply --game-dir '$czech' --patch x.ptc" /dev/null |
-  sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g') || true
+shown=
+for try in 1 2 3; do
+  shown=$(LC_ALL=cs_CZ.UTF-8 script -qec "'$run' '$prefix' '$build/bin/lodpatch.exe' apply --game-dir '$czech' --patch x.ptc; sleep 2" \
+    /dev/null < <(sleep 30) | perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[?0-9;]*[a-zA-Z]//g') || true
+  grep -qF "$czech: no such folder" <<<"$shown" && break
+  shown="(try $try) $shown"
+done
 grep -qF "$czech: no such folder" <<<"$shown" || { echo "test-windows: lodpatch.exe in a console showed: $shown" >&2; exit 1; }
 echo "lodpatch.exe in a Czech console: ok, the folder's name in its letters"
 
